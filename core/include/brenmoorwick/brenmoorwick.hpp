@@ -1,0 +1,9 @@
+#pragma once
+
+// The whole core API in one include.
+#include "brenmoorwick/decimal.hpp"
+#include "brenmoorwick/error.hpp"
+#include "brenmoorwick/model.hpp"
+#include "brenmoorwick/text.hpp"
+#include "brenmoorwick/validate.hpp"
+#include "brenmoorwick/version.hpp"

@@ -1,0 +1,247 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "brenmoorwick/decimal.hpp"
+#include "brenmoorwick/error.hpp"
+
+namespace brenmoorwick {
+
+// ---------------------------------------------------------------------------------------------
+// The canonical invoice. Field names are the keys of the canonical JSON.
+
+using OptText = std::optional<std::string>;
+
+// Ordered: the later a profile, the more rules apply.
+enum class Profile : std::uint8_t { Minimum, BasicWl, Basic, En16931, Extended, XRechnung, PeppolBis3 };
+
+enum class Language { De, En };
+
+struct Address {
+    std::string street;
+    OptText line2;
+    std::string city;
+    std::string postal_code;
+    OptText subdivision;
+    std::string country_code;
+    bool operator==(const Address&) const = default;
+};
+
+struct Contact {
+    OptText name;
+    OptText phone;
+    OptText email;
+    bool operator==(const Contact&) const = default;
+};
+
+struct Party {
+    OptText id;
+    std::string name;
+    OptText trading_name;
+    OptText registration_id;
+    OptText vat_id;
+    OptText tax_number;
+    OptText legal_form;
+    OptText endpoint_id;
+    OptText endpoint_scheme;
+    Address address;
+    std::optional<Contact> contact;
+    bool operator==(const Party&) const = default;
+};
+
+struct Note {
+    OptText subject_code;
+    std::string content;
+    bool operator==(const Note&) const = default;
+};
+
+struct PrecedingInvoice {
+    std::string number;
+    OptText issue_date;
+    bool operator==(const PrecedingInvoice&) const = default;
+};
+
+struct PaymentMeans {
+    std::string type_code;
+    OptText information;
+    OptText payment_id;
+    OptText iban;
+    OptText account_name;
+    OptText bic;
+    bool operator==(const PaymentMeans&) const = default;
+};
+
+struct AllowanceCharge {
+    bool is_charge = false;
+    Decimal amount;
+    std::optional<Decimal> base_amount;
+    std::optional<Decimal> percent;
+    OptText reason_code;
+    OptText reason;
+    OptText tax_category;
+    std::optional<Decimal> tax_rate;
+    bool operator==(const AllowanceCharge&) const = default;
+};
+
+struct TaxBreakdown {
+    std::string category_code;
+    Decimal rate_percent;
+    Decimal taxable_amount;
+    Decimal tax_amount;
+    OptText exemption_reason;
+    OptText exemption_reason_code;
+    bool operator==(const TaxBreakdown&) const = default;
+};
+
+struct Totals {
+    Decimal line_extension_amount;
+    Decimal allowance_total_amount;
+    Decimal charge_total_amount;
+    Decimal tax_exclusive_amount;
+    Decimal tax_total_amount;
+    Decimal tax_inclusive_amount;
+    Decimal prepaid_amount;
+    Decimal rounding_amount;
+    Decimal payable_amount;
+    bool operator==(const Totals&) const = default;
+};
+
+struct InvoiceLine {
+    std::string id;
+    std::string name;
+    OptText description;
+    OptText note;
+    OptText seller_item_id;
+    OptText buyer_item_id;
+    OptText order_line_id;
+    Decimal quantity;
+    std::string unit_code;
+    Decimal net_price;
+    Decimal base_quantity;
+    Decimal line_extension_amount;
+    std::string tax_category;
+    Decimal tax_rate;
+    OptText period_start;
+    OptText period_end;
+    std::vector<AllowanceCharge> allowances_charges;
+    bool operator==(const InvoiceLine&) const = default;
+};
+
+struct Invoice {
+    Profile profile = Profile::XRechnung;
+    std::string customization_id;
+    OptText business_process;
+    std::string invoice_number;
+    std::string issue_date;
+    OptText due_date;
+    std::string type_code;
+    std::string currency;
+    OptText buyer_reference;
+    OptText order_reference;
+    OptText contract_reference;
+    OptText project_reference;
+    OptText delivery_date;
+    OptText period_start;
+    OptText period_end;
+    OptText payment_terms;
+    Party seller;
+    Party buyer;
+    std::vector<Note> notes;
+    std::vector<PrecedingInvoice> preceding_invoices;
+    std::vector<PaymentMeans> payment_means;
+    std::vector<AllowanceCharge> allowances_charges;
+    std::vector<TaxBreakdown> tax_breakdowns;
+    Totals totals;
+    std::vector<InvoiceLine> lines;
+    std::vector<std::string> conversion_warnings;
+    bool operator==(const Invoice&) const = default;
+};
+
+std::string_view profile_name(Profile profile);
+std::string_view profile_customization_id(Profile profile);
+Profile profile_from_text(std::string_view text);
+
+// The starting value of every reader and of the example invoices: an empty XRechnung invoice.
+Invoice default_invoice();
+bool is_credit_note(const Invoice& invoice);
+std::string_view document_title(const Invoice& invoice, Language language);
+
+// ---------------------------------------------------------------------------------------------
+// Recalculation: line amounts, the VAT breakdown and the document totals from the lines.
+
+void recalculate(Invoice& invoice);
+
+// ---------------------------------------------------------------------------------------------
+// Canonical JSON writing: one compact line, keys in a fixed order, every Decimal a string.
+
+std::string invoice_to_json(const Invoice& invoice);
+// The escaped content of a JSON string, without the surrounding quotation marks.
+std::string json_escape(std::string_view text);
+// Appends `"key":"escaped value"`, preceded by a comma unless it is the first member.
+void write_json_field(std::string& out, std::string_view key, std::string_view value, bool first);
+// As write_json_field, writing null for an absent value.
+void write_json_optional_field(std::string& out, std::string_view key,
+                               const std::optional<std::string>& value, bool first);
+void write_party_json(std::string& out, const Party& party);
+
+// ---------------------------------------------------------------------------------------------
+// JSON values and reading.
+
+inline constexpr std::size_t MAX_JSON_DEPTH = 64;
+
+struct JsonMember;
+
+struct JsonValue {
+    enum class Type { Null, Bool, Number, String, Array, Object };
+
+    Type type = Type::Null;
+    bool boolean = false;
+    // The number token as written, or the unescaped string.
+    std::string text;
+    std::vector<JsonValue> elements;
+    std::vector<JsonMember> members;
+
+    bool is_null() const { return type == Type::Null; }
+    bool is_object() const { return type == Type::Object; }
+    bool is_array() const { return type == Type::Array; }
+};
+
+struct JsonMember {
+    std::string key;
+    JsonValue value;
+};
+
+// A borrowed text and a byte position into it; messages report positions of this cursor.
+struct JsonCursor {
+    std::string_view text;
+    std::size_t pos = 0;
+};
+
+// Reads one value at the given nesting depth (the root is depth 0); leaves what follows unread.
+Result<JsonValue> parse_json_value(JsonCursor& cursor, std::size_t depth);
+// Reads one string token; the cursor must stand on its opening quotation mark.
+Result<std::string> parse_json_string(JsonCursor& cursor);
+
+// Lenient getters over the members of one object: the first member with the key decides.
+std::optional<std::string> json_get_string(const std::vector<JsonMember>& members, std::string_view key);
+std::optional<bool> json_get_bool(const std::vector<JsonMember>& members, std::string_view key);
+std::optional<Decimal> json_get_decimal(const std::vector<JsonMember>& members, std::string_view key);
+
+Party party_from_json(const std::vector<JsonMember>& members);
+Result<Invoice> invoice_from_json(std::string_view text);
+
+// ---------------------------------------------------------------------------------------------
+// The five example invoices.
+
+Invoice preset_b2b_de();
+Invoice preset_b2g_xrechnung();
+Invoice preset_reverse_charge();
+Invoice preset_kleinunternehmer();
+Invoice preset_credit_note();
+
+}  // namespace brenmoorwick

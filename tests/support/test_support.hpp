@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace brenmoorwick::testing {
+
+// True when the outside tool is on this machine. When it is not, the calling test should
+// GTEST_SKIP(); with BRENMOORWICK_REQUIRE_TOOLS=1 in the environment the test fails instead.
+bool tool_available(const std::string& command_line_probe);
+
+// Runs a shell command, feeding it `input` on standard input; returns standard output and sets
+// the exit status.
+std::string run_command(const std::string& command, std::string_view input, int* exit_status);
+
+bool tools_required();
+
+std::string read_file(const std::string& path);
+
+}  // namespace brenmoorwick::testing
+
+// Skips the test when the probe fails, or fails it when tools are required.
+#define BRENMOORWICK_REQUIRE_TOOL(probe, what)                                         \
+    do {                                                                               \
+        if (!::brenmoorwick::testing::tool_available(probe)) {                         \
+            if (::brenmoorwick::testing::tools_required()) {                           \
+                FAIL() << "required tool missing: " << (what);                         \
+            }                                                                          \
+            GTEST_SKIP() << "tool missing: " << (what);                                \
+        }                                                                              \
+    } while (0)

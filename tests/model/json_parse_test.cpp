@@ -188,6 +188,8 @@ TEST(JsonParse, StringEscapes) {
         {"\"\\\xC3\"", "\xC3"},
         {"\"\\\xE2\x82\"", "\xE2\x82"},
         {"\"\\\x80x\"", "\x80x"},
+        // A stray continuation byte after the four digits does not belong to them.
+        {"\"\\u000f\x9F\"", "\x0F\x9F"},
     };
     for (const ErrorCase& c : cases) {
         JsonCursor cursor{c.input, 0};

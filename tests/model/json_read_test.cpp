@@ -117,6 +117,10 @@ TEST(JsonRead, RoundTripChangesOnlyWhatTheFormatCannotCarry) {
     written.payment_terms = " \t";
     written.seller.address.country_code = "";
     written.seller.contact = Contact{};
+    // Bytes that are not UTF-8 pass through; the control byte is written as \u000f.
+    written.seller.address.street =
+        "Stra\x0f\x9f"
+        "e 1";
     written.buyer.trading_name = "";
     written.notes = {{std::nullopt, " "}, {"AAI", "Hinweis"}};
     written.preceding_invoices = {{"  ", "2026-01-01"}, {"RE-1", std::nullopt}};

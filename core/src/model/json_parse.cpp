@@ -42,8 +42,14 @@ constexpr int hex_value(char c) {
     return -1;
 }
 
-constexpr bool is_continuation_byte(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+// True when a multi-byte character that starts in [begin, end) runs on past end. Decoding
+// instead of looking at text[end] alone keeps a stray continuation byte after four ASCII hex
+// digits from failing the escape: the writer escapes control bytes one by one, so text that
+// was not valid UTF-8 must still read back as it was written.
+bool cuts_character(std::string_view text, std::size_t begin, std::size_t end) {
+    std::size_t pos = begin;
+    while (pos < end) pos += decode_utf8(text, pos).length;
+    return pos != end;
 }
 
 constexpr bool is_high_surrogate(char32_t c) {
@@ -269,7 +275,7 @@ bool Parser::escape(std::string& out, char32_t& pending_high) {
 bool Parser::unicode_escape(char32_t& code) {
     std::size_t digits = pos_ + 1;
     std::size_t end = digits + 4;
-    if (end > text_.size() || (end < text_.size() && is_continuation_byte(text_[end]))) {
+    if (end > text_.size() || cuts_character(text_, digits, end)) {
         return fail(json_error("Invalid \\u escape"));
     }
     code = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "brenmoorwick/model.hpp"
+#include "brenmoorwick/validate.hpp"
 
 namespace brenmoorwick {
 namespace {
@@ -138,6 +139,28 @@ TEST(Presets, DerivedPresetsChangeWhatTheyAreAbout) {
     ASSERT_EQ(credit.payment_means.size(), 1u);
     EXPECT_EQ(credit.payment_means[0].type_code, "97");
     EXPECT_FALSE(credit.payment_means[0].iban);
+}
+
+TEST(Presets, SampleIdentifiersPassTheirChecks) {
+    Invoice base = preset_b2b_de();
+    const PaymentMeans& means = base.payment_means.at(0);
+    EXPECT_EQ(means.iban->size(), 22u);
+    EXPECT_EQ(means.iban->substr(0, 2), "DE");
+    EXPECT_TRUE(validate_iban(*means.iban)) << *means.iban;
+    EXPECT_EQ(means.bic->size(), 11u);
+    EXPECT_TRUE(validate_bic(*means.bic)) << *means.bic;
+    EXPECT_TRUE(validate_vat_id(*base.seller.vat_id));
+    EXPECT_TRUE(validate_vat_id(*base.buyer.vat_id));
+    EXPECT_TRUE(validate_vat_id(*preset_reverse_charge().buyer.vat_id));
+    EXPECT_TRUE(validate_date(base.issue_date));
+    EXPECT_TRUE(validate_date(*base.due_date));
+
+    std::string leitweg = *preset_b2g_xrechnung().buyer_reference;
+    ASSERT_EQ(leitweg.size(), 17u);  // eight digits, five digits, two check digits
+    EXPECT_EQ(leitweg[8], '-');
+    EXPECT_EQ(leitweg[14], '-');
+    EXPECT_TRUE(looks_like_leitweg_id(leitweg));
+    EXPECT_TRUE(validate_leitweg_id(leitweg)) << leitweg;
 }
 
 }  // namespace

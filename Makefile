@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 
 CORPUS_FLAG = $(if $(wildcard $(CORPUS_DIR)),-DBRENMOORWICK_CORPUS_DIR=$(CORPUS_DIR),)
 
-.PHONY: all build demo test test-sanitize bench clean
+.PHONY: all build demo test test-sanitize bench fuzz clean
 
 all: build
 
@@ -34,5 +34,15 @@ test-sanitize:
 bench: build
 	$(BUILD_DIR)/bench/brenmoorwick_bench
 
+# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz:
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DBRENMOORWICK_BUILD_FUZZ=ON \
+	      -DBRENMOORWICK_SANITIZE=ON -DBRENMOORWICK_BUILD_TESTS=OFF -DBRENMOORWICK_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	mkdir -p $(FUZZ_DIR)/corpus-json
+	$(FUZZ_DIR)/fuzz/json_fuzz -dict=fuzz/json.dict -max_total_time=$(FUZZ_SECONDS) $(FUZZ_DIR)/corpus-json
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

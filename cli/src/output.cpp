@@ -1,0 +1,92 @@
+#include "output.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace brenmoorwick::cli {
+
+namespace {
+
+// Writes every byte, in pieces a single write() accepts; retries when a signal interrupts.
+// Returns 0, or the error number; -1 stands for a write that accepted no byte.
+int write_all(int fd, std::string_view bytes) {
+    constexpr std::size_t kMaxPiece = INT_MAX;
+    while (!bytes.empty()) {
+        std::size_t piece = bytes.size() < kMaxPiece ? bytes.size() : kMaxPiece;
+        ssize_t written = ::write(fd, bytes.data(), piece);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (written == 0) return -1;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+std::string write_failure_text(int code) {
+    return code == -1 ? std::string("failed to write whole buffer") : io_error_text(code);
+}
+
+}  // namespace
+
+std::string io_error_text(int error_number) {
+    return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) +
+           ")";
+}
+
+std::optional<std::string> find_option(const std::vector<std::string>& args,
+                                       std::string_view name) {
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == name) return args[i + 1];
+    }
+    return std::nullopt;
+}
+
+bool read_input(const std::string& path, std::string& bytes, std::string& message) {
+    auto fail = [&](int code) {
+        message = "Cannot read '" + path + "': " + io_error_text(code);
+        return false;
+    };
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int code = errno;
+            ::close(fd);
+            return fail(code);
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+Outcome write_output(const std::optional<std::string>& path, std::string_view bytes) {
+    if (!path) {
+        std::fflush(stdout);
+        int code = write_all(STDOUT_FILENO, bytes);
+        if (code != 0) return "stdout write error: " + write_failure_text(code);
+        return std::nullopt;
+    }
+    int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return "Failed to write '" + *path + "': " + io_error_text(errno);
+    int code = write_all(fd, bytes);
+    if (::close(fd) != 0 && code == 0 && errno != EINTR) code = errno;
+    if (code != 0) return "Failed to write '" + *path + "': " + write_failure_text(code);
+    std::fprintf(stderr, "Wrote %zu bytes -> %s\n", bytes.size(), path->c_str());
+    return std::nullopt;
+}
+
+}  // namespace brenmoorwick::cli

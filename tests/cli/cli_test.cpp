@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "brenmoorwick/model.hpp"
+#include "support/test_support.hpp"
+
+namespace brenmoorwick {
+namespace {
+
+using testing::run_command;
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with the given shell-quoted arguments, capturing both streams.
+CliRun cli(const std::string& args) {
+    static int counter = 0;
+    std::string err_path = ::testing::TempDir() + "cli-stderr-" + std::to_string(getpid()) + "-" +
+                           std::to_string(counter++);
+    CliRun run;
+    run.out = run_command(
+        std::string("'") + BRENMOORWICK_CLI_PATH + "' " + args + " 2>'" + err_path + "'", "",
+        &run.status);
+    run.err = testing::read_file(err_path);
+    std::remove(err_path.c_str());
+    return run;
+}
+
+const char* const kUsage =
+    "Brenmoorwick 1.0.0 \xE2\x80\x94 Zero-Dependency E-Invoice CLI (EN 16931 / XRechnung 3.0 / "
+    "ZUGFeRD 2.x / Factur-X)\n"
+    "\n"
+    "USAGE:\n"
+    "brenmoorwick-cli validate <input.xml|pdf|json>\n"
+    "brenmoorwick-cli parse <input.xml|pdf|json> [-o out.json]\n"
+    "brenmoorwick-cli convert <input> --to <cii|ubl|json|pdf|html|csv> [-o out]\n"
+    "brenmoorwick-cli generate-pdf <input> [--lang de|en] -o <out.pdf>\n"
+    "brenmoorwick-cli extract-pdf <input.pdf> [-o factur-x.xml]\n"
+    "brenmoorwick-cli render-html <input> [--lang de|en] [-o out.html]\n"
+    "brenmoorwick-cli export-csv <input> [-o datev.csv]\n"
+    "brenmoorwick-cli preset <b2b_de|b2g_xrechnung|reverse_charge|kleinunternehmer|credit_note> "
+    "[-o out.json]\n"
+    "\n";
+
+TEST(Cli, UsageAndVersion) {
+    for (const char* args : {"", "help", "-h", "--help"}) {
+        CliRun run = cli(args);
+        EXPECT_EQ(run.status, 0) << args;
+        EXPECT_EQ(run.out, "") << args;
+        EXPECT_EQ(run.err, kUsage) << args;
+    }
+    for (const char* args : {"version", "--version", "version extra -o x"}) {
+        CliRun run = cli(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "1.0.0\n");
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST(Cli, UnknownCommandsAreCaseSensitive) {
+    for (const char* word : {"Parse", "PRESET", "bogus"}) {
+        CliRun run = cli(word);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err,
+                  std::string("error: Unknown command '") + word + "'. Run with --help.\n");
+    }
+}
+
+TEST(Cli, PresetNamesAreComparedExactly) {
+    struct Case {
+        const char* args;
+        Invoice (*expected)();
+    };
+    const Case cases[] = {
+        {"preset", preset_b2b_de},
+        {"preset b2b_de", preset_b2b_de},
+        {"preset rc", preset_reverse_charge},
+        {"preset reverse_charge", preset_reverse_charge},
+        {"preset ku", preset_kleinunternehmer},
+        {"preset kleinunternehmer", preset_kleinunternehmer},
+        {"preset b2g", preset_b2g_xrechnung},
+        {"preset xrechnung", preset_b2g_xrechnung},
+        {"preset b2g_xrechnung", preset_b2g_xrechnung},
+        {"preset credit", preset_credit_note},
+        {"preset credit_note", preset_credit_note},
+        {"preset gutschrift", preset_credit_note},
+        {"preset reverse_charge_eu", preset_b2b_de},
+        {"preset CREDIT", preset_b2b_de},
+        {"preset ' rc'", preset_b2b_de},
+        {"preset credit -o", preset_credit_note},  // -o as the last argument is ignored
+    };
+    for (const Case& c : cases) {
+        CliRun run = cli(c.args);
+        EXPECT_EQ(run.status, 0) << c.args;
+        EXPECT_EQ(run.out, invoice_to_json(c.expected())) << c.args;
+        EXPECT_EQ(run.err, "") << c.args;
+    }
+}
+
+TEST(Cli, PresetOutputIsValidJsonForAnIndependentParser) {
+    BRENMOORWICK_REQUIRE_TOOL("/usr/bin/python3 -c 'import json'", "python3");
+    int status = -1;
+    std::string out = run_command(
+        std::string("'") + BRENMOORWICK_CLI_PATH +
+            "' preset | /usr/bin/python3 -c 'import json,sys; d=json.load(sys.stdin); "
+            "print(d[\"totals\"][\"payable_amount\"], len(d[\"lines\"]), d[\"profile\"])'",
+        "", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, "4249.40 2 EN16931\n");
+}
+
+TEST(Cli, WritesTheOutputFileAndReportsIt) {
+    std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("cli-out-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::string path = (dir / "out.json").string();
+    {
+        std::FILE* stale = std::fopen(path.c_str(), "w");
+        std::fputs(std::string(10000, 'x').c_str(), stale);  // longer than the result: truncated
+        std::fclose(stale);
+    }
+    CliRun run = cli("preset ku -o '" + path + "'");
+    std::string expected = invoice_to_json(preset_kleinunternehmer());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Wrote " + std::to_string(expected.size()) + " bytes -> " + path + "\n");
+    EXPECT_EQ(testing::read_file(path), expected);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Cli, WriteFailuresCarryTheSystemText) {
+    CliRun missing_dir = cli("preset -o /nonexistent-dir/out.json");
+    EXPECT_EQ(missing_dir.status, 1);
+    EXPECT_EQ(missing_dir.err,
+              "error: Failed to write '/nonexistent-dir/out.json': No such file or directory "
+              "(os error 2)\n");
+
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    CliRun full = cli("preset >/dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "error: stdout write error: No space left on device (os error 28)\n");
+}
+
+}  // namespace
+}  // namespace brenmoorwick

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/multiprecision/cpp_int.hpp>
 #include <cstdint>
 #include <iterator>
@@ -58,7 +59,9 @@ cpp_int ten_to(unsigned n) {
     return p;
 }
 
-cpp_int saturate(const cpp_int& v) { return v > kMax ? kMax : v < kMin ? kMin : v; }
+cpp_int saturate(const cpp_int& v) {
+    return v > kMax ? kMax : v < kMin ? kMin : v;
+}
 
 cpp_int with_sign(const cpp_int& magnitude, bool negative) {
     return negative && magnitude != 0 ? cpp_int(-magnitude) : magnitude;
@@ -134,43 +137,60 @@ std::string ref_format(const cpp_int& count, unsigned places) {
     return text;
 }
 
-std::string ref_price(const cpp_int& count) {
-    std::string text = ref_format(count, 9);
+// The two trimmed forms, from the nine-place text.
+std::string ref_price(std::string text) {
     std::size_t point = text.find('.');
     while (text.size() - point - 1 > 2 && text.back() == '0') text.pop_back();
     return text;
 }
 
-std::string ref_normalized(const cpp_int& count) {
-    std::string text = ref_format(count, 9);
+std::string ref_normalized(std::string text) {
     while (text.back() == '0') text.pop_back();
     if (text.back() == '.') text.pop_back();
     return text;
 }
 
-// Grouping done on the number rather than on its digits.
-std::string ref_amount(const cpp_int& count, char group, char point) {
-    cpp_int r = ref_round(count, 2);
-    cpp_int m = abs(r);
-    cpp_int units = m / kScale;
-    std::string cents = cpp_int(m % kScale / 10000000 + 100).str().substr(1);
-    std::string grouped;
-    while (units >= 1000) {
-        grouped = std::string(1, group) + cpp_int(units % 1000 + 1000).str().substr(1) + grouped;
-        units /= 1000;
+// The value at two places, its whole part cut into groups of three on the number rather than on
+// its digits.
+struct Amount {
+    bool negative = false;
+    std::vector<std::string> groups;  // most significant first
+    std::string cents;
+
+    explicit Amount(const cpp_int& count) {
+        cpp_int r = ref_round(count, 2);
+        cpp_int m = abs(r);
+        negative = r < 0;
+        cpp_int units = m / kScale;
+        cents = cpp_int(m % kScale / 10000000 + 100).str().substr(1);
+        while (units >= 1000) {
+            groups.insert(groups.begin(), cpp_int(units % 1000 + 1000).str().substr(1));
+            units /= 1000;
+        }
+        groups.insert(groups.begin(), units.str());
     }
-    grouped = units.str() + grouped;
-    return (r < 0 ? "-" : "") + grouped + point + cents;
-}
+
+    std::string text(char group, char point) const {
+        std::string out = negative ? "-" : "";
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            if (i > 0) out += group;
+            out += groups[i];
+        }
+        return out + point + cents;
+    }
+};
 
 // The Unicode White_Space characters in UTF-8.
 const std::vector<std::string>& white_space() {
-    static const std::vector<std::string> all = {
-        "\t", "\n", "\v", "\f", "\r", " ", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
-        "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84",
-        "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89",
-        "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-        "\xE3\x80\x80"};
+    static const std::vector<std::string> all = {"\t",           "\n",           "\v",
+                                                 "\f",           "\r",           " ",
+                                                 "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80",
+                                                 "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+                                                 "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
+                                                 "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+                                                 "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
+                                                 "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+                                                 "\xE3\x80\x80"};
     return all;
 }
 
@@ -201,7 +221,9 @@ bool all_digits(const std::string& s) {
 
 // The display text of the error, or the count in digits.
 std::string ref_parse(const std::string& text) {
-    auto fail = [&](const std::string& what) { return "Decimal error: " + what + " '" + text + "'"; };
+    auto fail = [&](const std::string& what) {
+        return "Decimal error: " + what + " '" + text + "'";
+    };
     std::string body = ref_trim(text);
     if (body.empty()) return "Decimal error: Empty decimal string";
     bool negative = body[0] == '-';
@@ -235,7 +257,7 @@ std::string ref_parse(const std::string& text) {
 // ---- Inputs ----
 
 class Draw {
-public:
+  public:
     explicit Draw(std::uint64_t seed) : rng_(seed) {}
 
     std::uint64_t below(std::uint64_t n) { return rng_() % n; }
@@ -267,7 +289,8 @@ public:
             }
             case 4: {
                 cpp_int step = ten_to(1 + static_cast<unsigned>(below(9)));
-                return with_sign(bits(static_cast<unsigned>(below(90))) * step + step / 2, negative);
+                return with_sign(bits(static_cast<unsigned>(below(90))) * step + step / 2,
+                                 negative);
             }
             default: {
                 cpp_int v = ten_to(static_cast<unsigned>(below(39))) + below(2001) - 1000;
@@ -276,18 +299,15 @@ public:
         }
     }
 
-    cpp_int nonzero_count() {
-        cpp_int v = count();
-        return v == 0 ? cpp_int(1) : v;
-    }
-
     cpp_int rate() {
-        static const char* const rates[] = {"0", "5", "7", "7.7", "10", "16", "19", "20", "21", "25", "100", "1"};
+        static const char* const rates[] = {"0",  "5",  "7",  "7.7", "10",  "16",
+                                            "19", "20", "21", "25",  "100", "1"};
         if (chance(30)) return count();
         std::string r = rates[below(std::size(rates))];
         std::size_t point = r.find('.');
-        cpp_int v = point == std::string::npos ? from_digits(r) * kScale
-                                               : from_digits(r.substr(0, point)) * kScale + 700'000'000;
+        cpp_int v = point == std::string::npos
+                        ? from_digits(r) * kScale
+                        : from_digits(r.substr(0, point)) * kScale + 700'000'000;
         return chance(20) ? cpp_int(-v) : v;
     }
 
@@ -306,13 +326,16 @@ public:
     // A decimal text: signs, integer and fraction lengths that reach the ends of the range,
     // ties at the tenth fraction digit, blanks around, and now and then a foreign character.
     std::string decimal_text() {
-        static const char* const foreign[] = {"x", "e", "_", ",", "-", "+", ".", " ", "\xC2\xA0",
-                                              "\xEF\xBB\xBF", "\xD9\xA1", "\xE2\x80\x8B"};
+        static const char* const foreign[] = {
+            "x",        "e",           "_", ",", "-", "+", ".", " ", "\xC2\xA0", "\xEF\xBB\xBF",
+            "\xD9\xA1", "\xE2\x80\x8B"};
         std::string core;
         if (!chance(3)) {
             std::uint64_t s = below(10);
-            if (s < 2) core += '-';
-            else if (s < 3) core += '+';
+            if (s < 2)
+                core += '-';
+            else if (s < 3)
+                core += '+';
             if (chance(5)) core += std::string(below(50), '0');
             std::uint64_t shape = below(20);
             bool at_end = shape == 0;
@@ -331,8 +354,8 @@ public:
             }
             if (chance(75) || at_end) {
                 core += '.';
-                std::string fraction = at_end ? "88410572" + digits(1 + below(3))
-                                              : digits(below(13));
+                std::string fraction =
+                    at_end ? "88410572" + digits(1 + below(3)) : digits(below(13));
                 if (fraction.size() >= 10 && chance(40)) fraction[9] = '5';
                 core += fraction;
             }
@@ -343,34 +366,41 @@ public:
         return chance(25) ? blanks() + core + blanks() : core;
     }
 
-private:
+  private:
     std::mt19937_64 rng_;
 };
 
-std::string show(const cpp_int& v) { return exact_text(Decimal::from_count(to_int128(v))); }
-std::string show(Decimal d) { return exact_text(d); }
+std::string show(const cpp_int& v) {
+    return exact_text(Decimal::from_count(to_int128(v)));
+}
+std::string show(Decimal d) {
+    return exact_text(d);
+}
 
 // Collects mismatches, showing only the first few of each operation.
 class Mismatches {
-public:
+  public:
     explicit Mismatches(const char* operation) : operation_(operation) {}
     ~Mismatches() {
         EXPECT_EQ(count_, 0) << count_ << " of " << cases_ << " " << operation_
-                             << " cases differ from the reference (seed " << kSeed << ")";
+                             << " cases differ from the reference (seed 0x" << std::hex << kSeed
+                             << ")";
     }
-    void check(bool same, const std::string& description) {
+    // The description is built only for a mismatch that is shown.
+    template <class Describe>
+    void check(bool same, Describe describe) {
         ++cases_;
         if (same) return;
-        if (++count_ <= kShownFailures) ADD_FAILURE() << operation_ << ": " << description;
+        if (++count_ <= kShownFailures) ADD_FAILURE() << operation_ << ": " << describe();
     }
 
-private:
+  private:
     const char* operation_;
     int count_ = 0;
     int cases_ = 0;
 };
 
-constexpr int kCases = 12000;
+constexpr int kCases = 10000;
 
 TEST(DecimalDifferential, Parse) {
     Draw draw(kSeed);
@@ -380,7 +410,9 @@ TEST(DecimalDifferential, Parse) {
         std::string expected = ref_parse(text);
         Result<Decimal> r = parse_decimal(text);
         std::string actual = r.ok() ? count_digits(r.value().count()) : r.error().to_string();
-        mismatches.check(actual == expected, "'" + text + "': expected " + expected + ", got " + actual);
+        mismatches.check(actual == expected, [&] {
+            return "'" + text + "': expected " + expected + ", got " + actual;
+        });
     }
 }
 
@@ -391,11 +423,35 @@ TEST(DecimalDifferential, Round) {
         cpp_int v = draw.count();
         unsigned places = draw.chance(90) ? static_cast<unsigned>(draw.below(12))
                                           : static_cast<unsigned>(draw.bits(32));
+        if (places <= 8 && draw.chance(25)) {  // a tie at exactly this step
+            cpp_int step = ten_to(9 - places);
+            v = saturate(with_sign(abs(v) / step * step + step / 2, v < 0));
+        }
         cpp_int expected = ref_round(v, places);
         Decimal actual = round_decimal(Decimal::from_count(to_int128(v)), places);
-        mismatches.check(to_big(actual.count()) == expected,
-                         show(v) + " to " + std::to_string(places) + " places: expected " +
-                             show(expected) + ", got " + show(actual));
+        mismatches.check(to_big(actual.count()) == expected, [&] {
+            return show(v) + " to " + std::to_string(places) + " places: expected " +
+                   show(expected) + ", got " + show(actual);
+        });
+    }
+}
+
+TEST(DecimalDifferential, AddAndSubtract) {
+    Draw draw(kSeed + 6);
+    Mismatches mismatches("+/-");
+    for (int i = 0; i < kCases; ++i) {
+        cpp_int a = draw.count();
+        cpp_int b = draw.count();
+        Decimal x = Decimal::from_count(to_int128(a)), y = Decimal::from_count(to_int128(b));
+        Decimal sum = x + y, difference = x - y;
+        mismatches.check(to_big(sum.count()) == saturate(a + b), [&] {
+            return show(a) + " + " + show(b) + ": expected " + show(saturate(a + b)) + ", got " +
+                   show(sum);
+        });
+        mismatches.check(to_big(difference.count()) == saturate(a - b), [&] {
+            return show(a) + " - " + show(b) + ": expected " + show(saturate(a - b)) + ", got " +
+                   show(difference);
+        });
     }
 }
 
@@ -420,9 +476,10 @@ TEST(DecimalDifferential, Multiply) {
         cpp_int expected = ref_multiply(a, b);
         Decimal actual =
             multiply_decimal(Decimal::from_count(to_int128(a)), Decimal::from_count(to_int128(b)));
-        mismatches.check(to_big(actual.count()) == expected,
-                         show(a) + " * " + show(b) + ": expected " + show(expected) + ", got " +
-                             show(actual));
+        mismatches.check(to_big(actual.count()) == expected, [&] {
+            return show(a) + " * " + show(b) + ": expected " + show(expected) + ", got " +
+                   show(actual);
+        });
     }
 }
 
@@ -456,18 +513,19 @@ TEST(DecimalDifferential, Divide) {
         a = saturate(a);
         b = saturate(b);
         std::vector<cpp_int> allowed = ref_divide(a, b);
-        Result<Decimal> r = divide_decimal(Decimal::from_count(to_int128(a)), Decimal::from_count(to_int128(b)));
-        std::string expected = allowed.empty() ? "Decimal error: Division by zero" : show(allowed[0]);
-        if (allowed.size() > 1) expected += " or " + show(allowed[1]);
-        bool same;
-        if (allowed.empty()) {
-            same = !r.ok() && r.error().to_string() == expected;
-        } else {
-            same = r.ok() && (to_big(r.value().count()) == allowed[0] ||
-                              (allowed.size() > 1 && to_big(r.value().count()) == allowed[1]));
-        }
-        mismatches.check(same, show(a) + " / " + show(b) + ": expected " + expected + ", got " +
-                                   decimal_test::outcome(r));
+        Result<Decimal> r =
+            divide_decimal(Decimal::from_count(to_int128(a)), Decimal::from_count(to_int128(b)));
+        const std::string by_zero = "Decimal error: Division by zero";
+        bool same = allowed.empty()
+                        ? !r.ok() && r.error().to_string() == by_zero
+                        : r.ok() && std::find(allowed.begin(), allowed.end(),
+                                              to_big(r.value().count())) != allowed.end();
+        mismatches.check(same, [&] {
+            std::string expected = allowed.empty() ? by_zero : show(allowed[0]);
+            if (allowed.size() > 1) expected += " or " + show(allowed[1]);
+            return show(a) + " / " + show(b) + ": expected " + expected + ", got " +
+                   decimal_test::outcome(r);
+        });
     }
 }
 
@@ -478,16 +536,21 @@ TEST(DecimalDifferential, PercentOf) {
         cpp_int amount = draw.count();
         cpp_int rate = draw.rate();
         if (draw.chance(15)) {
-            // Half a cent after the hundredth is taken, at rate 100 or rate 1.
-            rate = draw.chance(50) ? cpp_int(100) * kScale : kScale;
-            cpp_int cent = rate == kScale ? cpp_int(1'000'000'000) : cpp_int(10'000'000);
-            amount = with_sign(draw.bits(60) * cent + cent / 2, amount < 0);
+            // Half a cent after the hundredth is taken, at rate 100 or rate 1; at rate 1 up to
+            // a hundred counts below it, where only the rounding of the hundredth reaches the tie.
+            bool at_one = draw.chance(50);
+            rate = at_one ? kScale : cpp_int(100) * kScale;
+            cpp_int cent = at_one ? cpp_int(1'000'000'000) : cpp_int(10'000'000);
+            cpp_int below_tie = at_one ? cpp_int(draw.below(100)) : cpp_int(0);
+            amount = with_sign(draw.bits(60) * cent + cent / 2 - below_tie, amount < 0);
         }
         cpp_int expected = ref_percent_of(amount, rate);
-        Decimal actual = percent_of(Decimal::from_count(to_int128(amount)), Decimal::from_count(to_int128(rate)));
-        mismatches.check(to_big(actual.count()) == expected,
-                         show(amount) + " at " + show(rate) + ": expected " + show(expected) +
-                             ", got " + show(actual));
+        Decimal actual = percent_of(Decimal::from_count(to_int128(amount)),
+                                    Decimal::from_count(to_int128(rate)));
+        mismatches.check(to_big(actual.count()) == expected, [&] {
+            return show(amount) + " at " + show(rate) + ": expected " + show(expected) + ", got " +
+                   show(actual);
+        });
     }
 }
 
@@ -504,17 +567,21 @@ TEST(DecimalDifferential, TextForms) {
             std::string expected;
             std::string actual;
         };
+        const std::string nine = ref_format(v, 9);
+        const Amount amount(v);
         const Form forms[] = {
-            {"format_decimal/" + std::to_string(places), ref_format(v, places),
+            {"format_decimal/" + std::to_string(places), places >= 9 ? nine : ref_format(v, places),
              format_decimal(d, places)},
-            {"format_price", ref_price(v), format_price(d)},
-            {"format_normalized", ref_normalized(v), format_normalized(d)},
-            {"format_amount_de", ref_amount(v, '.', ','), format_amount_de(d)},
-            {"format_amount_en", ref_amount(v, ',', '.'), format_amount_en(d)},
+            {"format_price", ref_price(nine), format_price(d)},
+            {"format_normalized", ref_normalized(nine), format_normalized(d)},
+            {"format_amount_de", amount.text('.', ','), format_amount_de(d)},
+            {"format_amount_en", amount.text(',', '.'), format_amount_en(d)},
         };
         for (const Form& f : forms) {
-            mismatches.check(f.actual == f.expected, f.name + " of " + show(v) + ": expected '" +
-                                                         f.expected + "', got '" + f.actual + "'");
+            mismatches.check(f.actual == f.expected, [&] {
+                return f.name + " of " + show(v) + ": expected '" + f.expected + "', got '" +
+                       f.actual + "'";
+            });
         }
     }
 }

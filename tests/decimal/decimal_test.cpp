@@ -25,12 +25,13 @@ struct ParseCase {
 
 void expect_parses(const std::vector<ParseCase>& cases) {
     for (const ParseCase& c : cases) {
-        EXPECT_EQ(outcome(parse_decimal(c.text)), c.expected)
-            << "input '" << c.text << "'";
+        EXPECT_EQ(outcome(parse_decimal(c.text)), c.expected) << "input '" << c.text << "'";
     }
 }
 
-std::string exact(std::string_view literal) { return exact_text(D(literal)); }
+std::string exact(std::string_view literal) {
+    return exact_text(D(literal));
+}
 
 TEST(DecimalParse, AcceptedForms) {
     expect_parses({
@@ -82,7 +83,8 @@ TEST(DecimalParse, RangeEnds) {
         {kMinText, "Decimal error: Decimal overflow: '" + std::string(kMinText) + "'"},
         {max + "5", "Decimal error: Decimal overflow: '" + max + "5'"},
         {"-" + max + "9", "Decimal error: Decimal overflow: '-" + max + "9'"},
-        {"170141183460469231731687303716", "Decimal error: Decimal overflow: '170141183460469231731687303716'"},
+        {"170141183460469231731687303716",
+         "Decimal error: Decimal overflow: '170141183460469231731687303716'"},
         // Fits 128 bits as an integer part, but not once scaled.
         {"1000000000000000000000000000000",
          "Decimal error: Decimal overflow: '1000000000000000000000000000000'"},
@@ -119,7 +121,8 @@ TEST(DecimalParse, ErrorsQuoteTheTextAsGiven) {
         {"1_000", "Decimal error: Invalid digits in '1_000'"},
         {"1,5", "Decimal error: Invalid digits in '1,5'"},
         {"1 000", "Decimal error: Invalid digits in '1 000'"},
-        {"\xD9\xA1\xD9\xA2", "Decimal error: Invalid digits in '\xD9\xA1\xD9\xA2'"},  // Arabic-Indic
+        {"\xD9\xA1\xD9\xA2",
+         "Decimal error: Invalid digits in '\xD9\xA1\xD9\xA2'"},  // Arabic-Indic
         {"--5", "Decimal error: Invalid digits in '--5'"},
         {"-+5", "Decimal error: Invalid digits in '-+5'"},
         {"+-5", "Decimal error: Invalid digits in '+-5'"},
@@ -143,7 +146,8 @@ TEST(DecimalParse, ChecksRunInStepOrder) {
         {"-..5", "Decimal error: Multiple decimal points in '-..5'"},
         {"1.2.", "Decimal error: Multiple decimal points in '1.2.'"},
         {"99999999999999999999999999999999999999999.5.5",
-         "Decimal error: Multiple decimal points in '99999999999999999999999999999999999999999.5.5'"},
+         "Decimal error: Multiple decimal points in "
+         "'99999999999999999999999999999999999999999.5.5'"},
         {"x.y", "Decimal error: Invalid digits in 'x.y'"},
         {"1x.5", "Decimal error: Invalid digits in '1x.5'"},
         // All bytes of the integer part are checked before its size.
@@ -161,12 +165,15 @@ TEST(DecimalParse, ChecksRunInStepOrder) {
 // U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000 and the ASCII
 // ones, in UTF-8.
 const std::vector<std::string>& white_space() {
-    static const std::vector<std::string> all = {
-        "\t", "\n", "\v", "\f", "\r", " ", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
-        "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84",
-        "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89",
-        "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-        "\xE3\x80\x80"};
+    static const std::vector<std::string> all = {"\t",           "\n",           "\v",
+                                                 "\f",           "\r",           " ",
+                                                 "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80",
+                                                 "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+                                                 "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
+                                                 "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+                                                 "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
+                                                 "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+                                                 "\xE3\x80\x80"};
     return all;
 }
 
@@ -331,7 +338,8 @@ TEST(DecimalArithmetic, MultiplyRoundsTheExactProduct) {
         {"0.333333333", "0.333333333", "0.111111111"},
         {"1.000000001", "1.000000001", "1.000000002"},
         // The counts' product exceeds 128 bits: the split form must give the same exact rounding.
-        {"12345678901234567890.123456789", "98765.432109876", "1219326311370211245953421.124594123"},
+        {"12345678901234567890.123456789", "98765.432109876",
+         "1219326311370211245953421.124594123"},
         {"-100000000000000000000.000000001", "4.5", "-450000000000000000000.000000005"},
         {"100000000000000000000.000000001", "-4.5", "-450000000000000000000.000000005"},
         {kMaxText, "1", kMaxText},
@@ -405,7 +413,8 @@ TEST(DecimalArithmetic, DivideRoundsTheQuotient) {
          "1.015896034"},
     };
     for (const BinaryCase& c : cases) {
-        EXPECT_EQ(outcome(divide_decimal(D(c.a), D(c.b))), exact(c.expected)) << c.a << " / " << c.b;
+        EXPECT_EQ(outcome(divide_decimal(D(c.a), D(c.b))), exact(c.expected))
+            << c.a << " / " << c.b;
     }
 }
 
@@ -430,7 +439,8 @@ TEST(DecimalArithmetic, DivideBeyondTheRangeSaturates) {
         {"-1000000000000000000000000000", "0.0001", kMinText},
     };
     for (const BinaryCase& c : cases) {
-        EXPECT_EQ(outcome(divide_decimal(D(c.a), D(c.b))), exact(c.expected)) << c.a << " / " << c.b;
+        EXPECT_EQ(outcome(divide_decimal(D(c.a), D(c.b))), exact(c.expected))
+            << c.a << " / " << c.b;
     }
 }
 
@@ -439,11 +449,11 @@ TEST(DecimalArithmetic, PercentOf) {
         {"100.00", "19", "19.00"},
         {"0.05", "19", "0.01"},  // 0.0095
         {"-0.05", "19", "-0.01"},
-        {"33.33", "7", "2.33"},  // 2.3331
-        {"0.02", "19", "0"},     // 0.0038
+        {"33.33", "7", "2.33"},     // 2.3331
+        {"0.02", "19", "0"},        // 0.0038
         {"119.95", "19", "22.79"},  // 22.7905
         {"-119.95", "19", "-22.79"},
-        {"0.50", "1", "0.01"},   // 0.005: half a cent rounds up
+        {"0.50", "1", "0.01"},  // 0.005: half a cent rounds up
         {"1234.5", "0", "0"},
         {"80", "7.5", "6"},
         // The ninth-digit rounding of the hundredth comes first: 0.0049999995 becomes 0.005.

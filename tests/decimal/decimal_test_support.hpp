@@ -11,7 +11,8 @@ namespace brenmoorwick {
 // The count in decimal digits. GoogleTest cannot print a 128-bit integer, and the tests must not
 // rely on the formatting functions they check.
 inline std::string count_digits(Int128 count) {
-    UInt128 magnitude = count < 0 ? UInt128{0} - static_cast<UInt128>(count) : static_cast<UInt128>(count);
+    UInt128 magnitude =
+        count < 0 ? UInt128{0} - static_cast<UInt128>(count) : static_cast<UInt128>(count);
     std::string digits;
     do {
         digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
@@ -30,7 +31,9 @@ inline std::string exact_text(Decimal value) {
     return negative ? "-" + digits : digits;
 }
 
-inline void PrintTo(Decimal value, std::ostream* out) { *out << exact_text(value); }
+inline void PrintTo(Decimal value, std::ostream* out) {
+    *out << exact_text(value);
+}
 
 namespace decimal_test {
 

@@ -19,6 +19,7 @@ namespace brenmoorwick {
 namespace {
 
 using boost::multiprecision::cpp_int;
+using decimal_test::white_space;
 
 const cpp_int kScale = 1000000000;
 const cpp_int kTwo128 = cpp_int(1) << 128;
@@ -180,19 +181,6 @@ struct Amount {
     }
 };
 
-// The Unicode White_Space characters in UTF-8.
-const std::vector<std::string>& white_space() {
-    static const std::vector<std::string> all = {"\t",           "\n",           "\v",
-                                                 "\f",           "\r",           " ",
-                                                 "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80",
-                                                 "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
-                                                 "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
-                                                 "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
-                                                 "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
-                                                 "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-                                                 "\xE3\x80\x80"};
-    return all;
-}
 
 std::string ref_trim(std::string text) {
     for (bool again = true; again;) {

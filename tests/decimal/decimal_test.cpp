@@ -13,6 +13,7 @@ namespace {
 
 using decimal_test::D;
 using decimal_test::outcome;
+using decimal_test::white_space;
 
 // The ends of the range: counts 2^127 - 1 and -2^127.
 constexpr const char* kMaxText = "170141183460469231731687303715.884105727";
@@ -162,20 +163,6 @@ TEST(DecimalParse, ChecksRunInStepOrder) {
     });
 }
 
-// U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000 and the ASCII
-// ones, in UTF-8.
-const std::vector<std::string>& white_space() {
-    static const std::vector<std::string> all = {"\t",           "\n",           "\v",
-                                                 "\f",           "\r",           " ",
-                                                 "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80",
-                                                 "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
-                                                 "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
-                                                 "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
-                                                 "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
-                                                 "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-                                                 "\xE3\x80\x80"};
-    return all;
-}
 
 TEST(DecimalParse, TrimsEveryUnicodeWhiteSpaceCharacter) {
     std::string every;

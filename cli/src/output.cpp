@@ -49,30 +49,6 @@ std::optional<std::string> find_option(const std::vector<std::string>& args,
     return std::nullopt;
 }
 
-bool read_input(const std::string& path, std::string& bytes, std::string& message) {
-    auto fail = [&](int code) {
-        message = "Cannot read '" + path + "': " + io_error_text(code);
-        return false;
-    };
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(errno);
-    bytes.clear();
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int code = errno;
-            ::close(fd);
-            return fail(code);
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
-}
-
 Outcome write_output(const std::optional<std::string>& path, std::string_view bytes) {
     if (!path) {
         std::fflush(stdout);

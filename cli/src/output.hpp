@@ -16,9 +16,6 @@ std::string io_error_text(int error_number);
 // The value after the first argument equal to `name`, if any.
 std::optional<std::string> find_option(const std::vector<std::string>& args, std::string_view name);
 
-// The whole file, or the message "Cannot read '{path}': ...".
-bool read_input(const std::string& path, std::string& bytes, std::string& message);
-
 // Writes the bytes to the file named by `-o`, or to standard output when there is none.
 Outcome write_output(const std::optional<std::string>& path, std::string_view bytes);
 

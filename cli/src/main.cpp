@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -71,6 +72,8 @@ Outcome run_command(const std::vector<std::string>& args) {
 }  // namespace brenmoorwick::cli
 
 int main(int argc, char** argv) {
+    // A reader that went away must give the write error message, not kill the program.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> args(argv, argv + argc);
     brenmoorwick::cli::Outcome message = brenmoorwick::cli::run_command(args);
     std::fflush(stdout);

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -95,6 +97,7 @@ TEST(Cli, PresetNamesAreComparedExactly) {
         {"preset CREDIT", preset_b2b_de},
         {"preset ' rc'", preset_b2b_de},
         {"preset credit -o", preset_credit_note},  // -o as the last argument is ignored
+        {"preset ku -o=/nonexistent-dir/x", preset_kleinunternehmer},  // not an option
     };
     for (const Case& c : cases) {
         CliRun run = cli(c.args);
@@ -146,6 +149,30 @@ TEST(Cli, WriteFailuresCarryTheSystemText) {
     CliRun full = cli("preset >/dev/full");
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "error: stdout write error: No space left on device (os error 28)\n");
+}
+
+TEST(Cli, ClosedOutputPipeIsAWriteError) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);  // nobody will ever read: every write fails with EPIPE
+    std::string err_path = ::testing::TempDir() + "cli-pipe-" + std::to_string(getpid());
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fds[1], STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        execl(BRENMOORWICK_CLI_PATH, BRENMOORWICK_CLI_PATH, "preset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(testing::read_file(err_path),
+              "error: stdout write error: Broken pipe (os error 32)\n");
+    std::remove(err_path.c_str());
 }
 
 }  // namespace

@@ -11,9 +11,12 @@ TEST(Error, DisplayTextIsPrefixAndMessage) {
         const char* text;
     };
     const Case cases[] = {
-        {Error::Kind::Xml, "XML error: m"},         {Error::Kind::Json, "JSON error: m"},
-        {Error::Kind::Parse, "Invoice parse error: m"}, {Error::Kind::Decimal, "Decimal error: m"},
-        {Error::Kind::Pdf, "PDF/A-3b error: m"},    {Error::Kind::Format, "Format error: m"},
+        {Error::Kind::Xml, "XML error: m"},
+        {Error::Kind::Json, "JSON error: m"},
+        {Error::Kind::Parse, "Invoice parse error: m"},
+        {Error::Kind::Decimal, "Decimal error: m"},
+        {Error::Kind::Pdf, "PDF/A-3b error: m"},
+        {Error::Kind::Format, "Format error: m"},
         {Error::Kind::Limit, "Limit exceeded: m"},
     };
     for (const Case& c : cases) EXPECT_EQ(Error(c.kind, "m").to_string(), c.text);
@@ -26,6 +29,12 @@ TEST(Error, DebugStringQuotesAndEscapes) {
     EXPECT_EQ(Error(Error::Kind::Pdf, "bad \"x\" \\ \n\x01").debug_string(),
               "Pdf(\"bad \\\"x\\\" \\\\ \\n\\u{1}\")");
     EXPECT_EQ(Error(Error::Kind::Json, "").debug_string(), "Json(\"\")");
+    // C1 controls are escaped by code point; other non-ASCII characters stay as they are.
+    EXPECT_EQ(Error(Error::Kind::Xml,
+                    "a\xC2\x85"
+                    "b\xC2\x9F\xC3\xA4\x7F")
+                  .debug_string(),
+              "Xml(\"a\\u{85}b\\u{9f}\xC3\xA4\\u{7f}\")");
 }
 
 TEST(Result, HoldsValueOrError) {

@@ -1,5 +1,7 @@
 #include "brenmoorwick/error.hpp"
 
+#include "brenmoorwick/text.hpp"
+
 #include <array>
 
 namespace brenmoorwick {
@@ -21,12 +23,18 @@ constexpr std::array<KindText, 7> kKindTexts{{
     {"Limit", "Limit exceeded: "},
 }};
 
-const KindText& kind_text(Error::Kind kind) { return kKindTexts[static_cast<std::size_t>(kind)]; }
+const KindText& kind_text(Error::Kind kind) {
+    return kKindTexts[static_cast<std::size_t>(kind)];
+}
 
 }  // namespace
 
-std::string_view error_kind_prefix(Error::Kind kind) { return kind_text(kind).prefix; }
-std::string_view error_kind_name(Error::Kind kind) { return kind_text(kind).name; }
+std::string_view error_kind_prefix(Error::Kind kind) {
+    return kind_text(kind).prefix;
+}
+std::string_view error_kind_name(Error::Kind kind) {
+    return kind_text(kind).name;
+}
 
 std::string Error::to_string() const {
     std::string out(error_kind_prefix(kind_));
@@ -36,27 +44,47 @@ std::string Error::to_string() const {
 
 std::string Error::debug_string() const {
     static constexpr char kHex[] = "0123456789abcdef";
+    auto append_code = [&](std::string& out, char32_t code) {
+        out += "\\u{";
+        if (code >= 0x10) out += kHex[(code >> 4) & 0xF];
+        out += kHex[code & 0xF];
+        out += '}';
+    };
     std::string out(error_kind_name(kind_));
     out += "(\"";
-    for (char c : message_) {
-        auto byte = static_cast<unsigned char>(c);
+    std::size_t pos = 0;
+    while (pos < message_.size()) {
+        char c = message_[pos];
+        Utf8Char decoded = decode_utf8(message_, pos);
+        // C0 and C1 controls and DEL are escaped; every other character is written as it is.
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\0':
+                out += "\\0";
+                break;
             default:
-                if (byte < 0x20 || byte == 0x7f) {
-                    out += "\\u{";
-                    if (byte >= 0x10) out += kHex[byte >> 4];
-                    out += kHex[byte & 0xf];
-                    out += '}';
+                if (decoded.valid &&
+                    (decoded.code < 0x20 || (decoded.code >= 0x7F && decoded.code <= 0x9F))) {
+                    append_code(out, decoded.code);
                 } else {
-                    out += c;
+                    out.append(message_, pos, decoded.length);
                 }
         }
+        pos += decoded.length;
     }
     out += "\")";
     return out;

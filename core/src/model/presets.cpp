@@ -1,14 +1,14 @@
 #include "brenmoorwick/model.hpp"
 
-// The built-in example invoices. Names, addresses and account data are fictitious; the IBAN,
-// BIC and Leitweg-ID carry correct check digits.
+// The built-in example invoices. Names, addresses and account data are fictitious (no German
+// bank code starts with 0); the IBAN, BIC and Leitweg-ID still carry correct check digits.
 namespace brenmoorwick {
 
 namespace {
 
 constexpr const char* kSellerName = "Alpenglühen Software GmbH";
 constexpr const char* kSellerMail = "rechnung@alpengluehen-software.example";
-constexpr const char* kLeitwegId = "09162000-00001-73";
+constexpr const char* kLeitwegId = "09261999-00088-32";
 
 InvoiceLine make_line(std::string id, std::string name, std::int64_t quantity,
                       std::string unit_code, std::int64_t net_price, std::string category,
@@ -81,7 +81,7 @@ Invoice b2b_de_unrecalculated() {
     means.type_code = "58";
     means.information = "SEPA-Überweisung";
     means.payment_id = "RE-2026-1042";
-    means.iban = "DE08700901001234567890";
+    means.iban = "DE21012345670001042026";
     means.account_name = kSellerName;
     means.bic = "ALPGDEM1XXX";
     invoice.payment_means.push_back(std::move(means));

@@ -19,10 +19,37 @@ bool is_blank(std::string_view text);
 // Changes only A-Z / a-z; every other byte, non-ASCII ones included, stays as it is.
 std::string ascii_lower(std::string_view text);
 std::string ascii_upper(std::string_view text);
-constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
-constexpr bool is_ascii_alpha(char c) { return is_ascii_upper(c) || (c >= 'a' && c <= 'z'); }
-constexpr bool is_ascii_alnum(char c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
+constexpr bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool is_ascii_upper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+constexpr bool is_ascii_alpha(char c) {
+    return is_ascii_upper(c) || (c >= 'a' && c <= 'z');
+}
+constexpr bool is_ascii_alnum(char c) {
+    return is_ascii_alpha(c) || is_ascii_digit(c);
+}
+
+// The two-character backslash escape of a quotation mark, backslash, line feed, carriage return
+// or tab, shared by every quoted text the system writes; null for any other byte.
+constexpr const char* backslash_escape(char c) {
+    switch (c) {
+        case '"':
+            return "\\\"";
+        case '\\':
+            return "\\\\";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        case '\t':
+            return "\\t";
+        default:
+            return nullptr;
+    }
+}
 
 // One decoded UTF-8 sequence: the scalar value and the number of bytes it took. An invalid
 // sequence (overlong, surrogate, beyond U+10FFFF, truncated, stray continuation byte) decodes

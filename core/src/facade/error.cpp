@@ -44,45 +44,25 @@ std::string Error::to_string() const {
 
 std::string Error::debug_string() const {
     static constexpr char kHex[] = "0123456789abcdef";
-    auto append_code = [&](std::string& out, char32_t code) {
-        out += "\\u{";
-        if (code >= 0x10) out += kHex[(code >> 4) & 0xF];
-        out += kHex[code & 0xF];
-        out += '}';
-    };
     std::string out(error_kind_name(kind_));
     out += "(\"";
     std::size_t pos = 0;
     while (pos < message_.size()) {
         char c = message_[pos];
         Utf8Char decoded = decode_utf8(message_, pos);
-        // C0 and C1 controls and DEL are escaped; every other character is written as it is.
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\0':
-                out += "\\0";
-                break;
-            default:
-                if (decoded.valid &&
-                    (decoded.code < 0x20 || (decoded.code >= 0x7F && decoded.code <= 0x9F))) {
-                    append_code(out, decoded.code);
-                } else {
-                    out.append(message_, pos, decoded.length);
-                }
+        if (const char* escape = backslash_escape(c)) {
+            out += escape;
+        } else if (c == '\0') {
+            out += "\\0";
+        } else if (decoded.valid &&
+                   (decoded.code < 0x20 || (decoded.code >= 0x7F && decoded.code <= 0x9F))) {
+            // C0 and C1 controls and DEL by code point; every other character as it is.
+            out += "\\u{";
+            if (decoded.code >= 0x10) out += kHex[(decoded.code >> 4) & 0xF];
+            out += kHex[decoded.code & 0xF];
+            out += '}';
+        } else {
+            out.append(message_, pos, decoded.length);
         }
         pos += decoded.length;
     }

@@ -1,4 +1,5 @@
 #include "brenmoorwick/model.hpp"
+#include "brenmoorwick/text.hpp"
 
 namespace brenmoorwick {
 
@@ -52,32 +53,15 @@ std::string json_escape(std::string_view text) {
     out.reserve(text.size() + 8);
     for (char c : text) {
         auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (byte < 0x20) {
-                    out += "\\u00";
-                    out += kHex[byte >> 4];
-                    out += kHex[byte & 0xF];
-                } else {
-                    // UTF-8 continuation and lead bytes pass through: every non-ASCII
-                    // character is written as it is.
-                    out += c;
-                }
+        if (const char* escape = backslash_escape(c)) {
+            out += escape;
+        } else if (byte < 0x20) {
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else {
+            // Every non-ASCII character passes through as its UTF-8 bytes.
+            out += c;
         }
     }
     return out;

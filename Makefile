@@ -34,15 +34,23 @@ test-sanitize:
 bench: build
 	$(BUILD_DIR)/bench/brenmoorwick_bench
 
-# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS.
+# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS. A target `x_fuzz` uses
+# the dictionary fuzz/x.dict and the seed files in fuzz/seeds/x/ when they exist.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = $(patsubst fuzz/%_fuzz.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
 fuzz:
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DBRENMOORWICK_BUILD_FUZZ=ON \
 	      -DBRENMOORWICK_SANITIZE=ON -DBRENMOORWICK_BUILD_TESTS=OFF -DBRENMOORWICK_BUILD_BENCH=OFF
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
-	mkdir -p $(FUZZ_DIR)/corpus-json
-	$(FUZZ_DIR)/fuzz/json_fuzz -dict=fuzz/json.dict -max_total_time=$(FUZZ_SECONDS) $(FUZZ_DIR)/corpus-json
+	set -e; for t in $(FUZZ_TARGETS); do \
+	    mkdir -p $(FUZZ_DIR)/corpus-$$t; \
+	    dict=; [ -f fuzz/$$t.dict ] && dict=-dict=fuzz/$$t.dict; \
+	    seeds=; [ -d fuzz/seeds/$$t ] && seeds=fuzz/seeds/$$t; \
+	    echo "== fuzzing $$t for $(FUZZ_SECONDS) s"; \
+	    $(FUZZ_DIR)/fuzz/$${t}_fuzz $$dict -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	        $(FUZZ_DIR)/corpus-$$t $$seeds; \
+	done
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

@@ -7,3 +7,4 @@
 #include "brenmoorwick/text.hpp"
 #include "brenmoorwick/validate.hpp"
 #include "brenmoorwick/version.hpp"
+#include "brenmoorwick/xml.hpp"

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "brenmoorwick/error.hpp"
+
+namespace brenmoorwick {
+
+inline constexpr std::size_t MAX_XML_BYTES = 33554432;
+inline constexpr std::size_t MAX_XML_DEPTH = 64;
+inline constexpr std::size_t MAX_XML_NODES = 100000;
+
+struct XmlAttribute {
+    std::string name;   // as written, prefix included
+    std::string value;  // entities decoded, white space kept
+
+    bool operator==(const XmlAttribute&) const = default;
+};
+
+// One element of a parsed document. Names are kept as written: namespaces are not resolved, and
+// the readers select by local name.
+struct XmlElement {
+    std::string name;
+    std::optional<std::string> prefix;  // before the first ':'; absent without a ':'
+    std::string local_name;             // after the first ':', or the whole name
+    std::vector<XmlAttribute> attributes;
+    std::string text;  // own character data and CDATA, joined, untrimmed
+    std::vector<XmlElement> children;
+
+    // Value of the first attribute whose name, or whose part after the first ':', equals `name`.
+    const std::string* attribute(std::string_view name) const;
+    // Follows the first child of each local name in turn; the element itself for an empty path.
+    const XmlElement* child_by_path(std::span<const std::string_view> path) const;
+    const XmlElement* child_by_path(std::initializer_list<std::string_view> path) const {
+        return child_by_path(std::span<const std::string_view>(path.begin(), path.size()));
+    }
+    // Trimmed text of the first child of that local name; none when missing or blank.
+    std::optional<std::string> child_text(std::string_view local_name) const;
+    // Trimmed text of the element the path reaches; none when it fails or the text is blank.
+    std::optional<std::string> path_text(std::span<const std::string_view> path) const;
+    std::optional<std::string> path_text(std::initializer_list<std::string_view> path) const {
+        return path_text(std::span<const std::string_view>(path.begin(), path.size()));
+    }
+
+    bool operator==(const XmlElement&) const = default;
+};
+
+// Parses a whole document (valid UTF-8, optional byte order mark) into its root element.
+Result<XmlElement> parse_xml(std::string_view text);
+
+// Replaces the five predefined entities and numeric character references in one text run or
+// attribute value.
+Result<std::string> decode_entities(std::string_view raw);
+
+// Escapes text for element content and attribute values alike.
+std::string xml_escape(std::string_view text);
+
+using XmlWriterAttribute = std::pair<std::string_view, std::string_view>;
+
+// An indenting builder for the documents this system writes: two spaces per open element.
+class XmlWriter {
+public:
+    using Attributes = std::span<const XmlWriterAttribute>;
+
+    XmlWriter();  // buf starts with the XML declaration line
+
+    void indent();
+    void open(std::string_view name, Attributes attributes = {});
+    void open(std::string_view name, std::initializer_list<XmlWriterAttribute> attributes) {
+        open(name, Attributes(attributes.begin(), attributes.size()));
+    }
+    void close(std::string_view name);
+    void empty(std::string_view name, Attributes attributes = {});
+    void empty(std::string_view name, std::initializer_list<XmlWriterAttribute> attributes) {
+        empty(name, Attributes(attributes.begin(), attributes.size()));
+    }
+    void text_element(std::string_view name, Attributes attributes, std::string_view text);
+    void text_element(std::string_view name, std::initializer_list<XmlWriterAttribute> attributes,
+                      std::string_view text) {
+        text_element(name, Attributes(attributes.begin(), attributes.size()), text);
+    }
+    void text_element(std::string_view name, std::string_view text) {
+        text_element(name, Attributes{}, text);
+    }
+
+    std::string buf;
+    std::size_t depth = 0;
+};
+
+}  // namespace brenmoorwick

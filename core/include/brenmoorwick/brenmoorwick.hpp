@@ -3,6 +3,7 @@
 // The whole core API in one include.
 #include "brenmoorwick/decimal.hpp"
 #include "brenmoorwick/error.hpp"
+#include "brenmoorwick/facade.hpp"
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/text.hpp"
 #include "brenmoorwick/validate.hpp"

@@ -13,6 +13,8 @@ bool is_unicode_white_space(char32_t c);
 
 // Removes White_Space characters at both ends. Bytes that are not valid UTF-8 are never removed.
 std::string_view trim(std::string_view text);
+// Removes White_Space characters at the start only.
+std::string_view trim_start(std::string_view text);
 // True when the text is empty after trimming.
 bool is_blank(std::string_view text);
 

@@ -54,20 +54,25 @@ Utf8Char decode_utf8_before(std::string_view text, std::size_t end) {
     return Utf8Char{};
 }
 
-std::string_view trim(std::string_view text) {
+std::string_view trim_start(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
         Utf8Char c = decode_utf8(text, begin);
         if (!c.valid || !is_unicode_white_space(c.code)) break;
         begin += c.length;
     }
+    return text.substr(begin);
+}
+
+std::string_view trim(std::string_view text) {
+    text = trim_start(text);
     std::size_t end = text.size();
-    while (end > begin) {
+    while (end > 0) {
         Utf8Char c = decode_utf8_before(text, end);
         if (!c.valid || !is_unicode_white_space(c.code)) break;
         end -= c.length;
     }
-    return text.substr(begin, end - begin);
+    return text.substr(0, end);
 }
 
 bool is_blank(std::string_view text) { return trim(text).empty(); }

@@ -44,6 +44,39 @@ Invoice preset_by_name(const std::string& name) {
     return preset_b2b_de();
 }
 
+// The validation summary: format and invoice number, then the report's own members.
+std::string validation_summary_json(const ValidatedInput& input) {
+    std::string report = report_to_json(input.report);
+    std::size_t braces = report.find_first_not_of('{');
+    std::string text = "{\"detected_format\":\"";
+    text += input_format_name(input.format);
+    text += "\",\"invoice_number\":\"";
+    text += json_escape(input.invoice.invoice_number);
+    text += "\",";
+    text.append(report, braces == std::string::npos ? report.size() : braces);
+    return text;
+}
+
+// Runs a command that reads the input file named by args[2].
+template <class Command>
+Outcome with_input(const std::vector<std::string>& args, const char* missing, Command command) {
+    if (args.size() < 3) return missing;
+    std::string bytes;
+    if (Outcome failed = read_input(args[2], bytes)) return failed;
+    return command(std::string_view(bytes));
+}
+
+Outcome validate_command(std::string_view bytes) {
+    Result<ValidatedInput> result = parse_and_validate(bytes);
+    if (!result.ok()) return result.error().to_string();
+    std::string summary = validation_summary_json(result.value()) + "\n";
+    std::fwrite(summary.data(), 1, summary.size(), stdout);
+    const ValidationReport& report = result.value().report;
+    if (report.valid) return std::nullopt;
+    return "Validation failed: " + std::to_string(report.fatal_count) + " fatal, " +
+           std::to_string(report.error_count) + " errors";
+}
+
 Outcome run_command(const std::vector<std::string>& args) {
     if (args.size() < 2) {
         print_usage();
@@ -59,6 +92,32 @@ Outcome run_command(const std::vector<std::string>& args) {
     if (command == "version" || command == "--version") {
         std::printf("%.*s\n", static_cast<int>(VERSION.size()), VERSION.data());
         return std::nullopt;
+    }
+    const char* const missing_input = "Missing input file path";
+    if (command == "validate") return with_input(args, missing_input, validate_command);
+    if (command == "parse") {
+        return with_input(args, missing_input, [&](std::string_view bytes) -> Outcome {
+            Result<ParsedInput> parsed = parse_any(bytes);
+            if (!parsed.ok()) return parsed.error().to_string();
+            return write_output(output, invoice_to_json(parsed.value().invoice));
+        });
+    }
+    if (command == "convert") {
+        if (args.size() < 3) return missing_input;
+        std::optional<std::string> target = find_option(args, "--to");
+        if (!target) return "Missing --to <format>";
+        return with_input(args, missing_input, [&](std::string_view bytes) -> Outcome {
+            Result<std::string> converted = convert_input(bytes, *target);
+            if (!converted.ok()) return converted.error().to_string();
+            return write_output(output, converted.value());
+        });
+    }
+    if (command == "extract-pdf") {
+        return with_input(args, "Missing PDF input path", [&](std::string_view bytes) -> Outcome {
+            Result<std::string> xml = extract_xml_from_pdf(bytes);
+            if (!xml.ok()) return xml.error().to_string();
+            return write_output(output, xml.value());
+        });
     }
     if (command == "preset") {
         std::string name = args.size() > 2 ? args[2] : std::string("b2b_de");

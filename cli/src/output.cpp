@@ -49,6 +49,31 @@ std::optional<std::string> find_option(const std::vector<std::string>& args,
     return std::nullopt;
 }
 
+Outcome read_input(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "Cannot read '" + path + "': " + io_error_text(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    }
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            int code = errno;
+            ::close(fd);
+            bytes.clear();
+            return "Cannot read '" + path + "': " + io_error_text(code);
+        }
+        if (got == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return std::nullopt;
+}
+
 Outcome write_output(const std::optional<std::string>& path, std::string_view bytes) {
     if (!path) {
         std::fflush(stdout);

@@ -16,6 +16,9 @@ std::string io_error_text(int error_number);
 // The value after the first argument equal to `name`, if any.
 std::optional<std::string> find_option(const std::vector<std::string>& args, std::string_view name);
 
+// Reads the whole file into `bytes`; the message names the path and the system's reason.
+Outcome read_input(const std::string& path, std::string& bytes);
+
 // Writes the bytes to the file named by `-o`, or to standard output when there is none.
 Outcome write_output(const std::optional<std::string>& path, std::string_view bytes);
 

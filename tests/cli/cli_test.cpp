@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "brenmoorwick/model.hpp"
+#include "brenmoorwick/brenmoorwick.hpp"
 #include "support/test_support.hpp"
 
 namespace brenmoorwick {
@@ -173,6 +173,145 @@ TEST(Cli, ClosedOutputPipeIsAWriteError) {
     EXPECT_EQ(testing::read_file(err_path),
               "error: stdout write error: Broken pipe (os error 32)\n");
     std::remove(err_path.c_str());
+}
+
+// A scratch directory with the given files, removed at the end of the test.
+class CliFiles {
+public:
+    CliFiles() {
+        static int counter = 0;
+        dir_ = std::filesystem::path(::testing::TempDir()) /
+               ("cli-in-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(dir_);
+    }
+    ~CliFiles() { std::filesystem::remove_all(dir_); }
+    std::string add(const std::string& name, const std::string& content) {
+        std::string path = (dir_ / name).string();
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        std::fwrite(content.data(), 1, content.size(), file);
+        std::fclose(file);
+        return path;
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+private:
+    std::filesystem::path dir_;
+};
+
+TEST(Cli, InputCommandsNeedAnInput) {
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"validate", "Missing input file path"},
+        {"parse", "Missing input file path"},
+        {"convert", "Missing input file path"},
+        {"convert --to", "Missing input file path"},
+        {"extract-pdf", "Missing PDF input path"},
+        {"convert /nonexistent/in.xml", "Missing --to <format>"},
+        {"convert /nonexistent/in.xml --to", "Missing --to <format>"},
+        {"validate /nonexistent/in.xml",
+         "Cannot read '/nonexistent/in.xml': No such file or directory (os error 2)"},
+        {"parse /", "Cannot read '/': Is a directory (os error 21)"},
+        {"extract-pdf /nonexistent/in.pdf",
+         "Cannot read '/nonexistent/in.pdf': No such file or directory (os error 2)"},
+    };
+    for (const Case& c : cases) {
+        CliRun run = cli(c.args);
+        EXPECT_EQ(run.status, 1) << c.args;
+        EXPECT_EQ(run.out, "") << c.args;
+        EXPECT_EQ(run.err, std::string("error: ") + c.message + "\n") << c.args;
+    }
+}
+
+TEST(Cli, ValidatePrintsTheSummary) {
+    CliFiles files;
+    Invoice invoice = preset_b2b_de();
+    const std::string valid = files.add("valid.json", invoice_to_json(invoice));
+    invoice.invoice_number = "RE \"7\" \\ 1";
+    invoice.seller.name = "";
+    const std::string invalid = files.add("invalid.json", invoice_to_json(invoice));
+
+    CliRun ok = cli("validate '" + valid + "' -o '" + files.path("unused") + "'");
+    ValidationReport report = validate_invoice(invoice_from_json(invoice_to_json(preset_b2b_de())).value());
+    std::string body = report_to_json(report).substr(1);
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(ok.out, "{\"detected_format\":\"json\",\"invoice_number\":\"" +
+                          preset_b2b_de().invoice_number + "\"," + body + "\n");
+    EXPECT_EQ(ok.err, "");
+    EXPECT_FALSE(std::filesystem::exists(files.path("unused")));
+
+    CliRun bad = cli("validate '" + invalid + "'");
+    ValidationReport failed = validate_invoice(invoice_from_json(invoice_to_json(invoice)).value());
+    ASSERT_FALSE(failed.valid);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "{\"detected_format\":\"json\",\"invoice_number\":\"RE \\\"7\\\" \\\\ 1\"," +
+                           report_to_json(failed).substr(1) + "\n");
+    EXPECT_EQ(bad.err, "error: Validation failed: " + std::to_string(failed.fatal_count) +
+                           " fatal, " + std::to_string(failed.error_count) + " errors\n");
+    // The summary stays JSON whatever the invoice number holds.
+    EXPECT_TRUE(parse_json_value(bad.out.substr(0, bad.out.size() - 1)).ok());
+
+    CliRun unreadable = cli("validate '" + files.add("x.xml", "<html/>") + "'");
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_EQ(unreadable.out, "");
+    EXPECT_EQ(unreadable.err,
+              "error: Format error: XML document is neither UN/CEFACT CII nor OASIS UBL 2.1\n");
+}
+
+TEST(Cli, ParseConvertAndExtract) {
+    CliFiles files;
+    const Invoice invoice = preset_credit_note();
+    const std::string ubl = write_ubl(invoice);
+    const std::string ubl_path = files.add("in.xml", ubl);
+    const Invoice read_back = read_ubl(ubl).value();
+    const std::string cii = write_cii(read_back);
+    const std::string pdf_path = files.add(
+        "in.pdf", "%PDF-1.7\n1 0 obj\n<< /Type /EmbeddedFile >>\nstream\n" + cii +
+                      "\nendstream\nendobj\n%%EOF\n");
+
+    struct Case {
+        std::string args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"parse '" + ubl_path + "'", invoice_to_json(read_back)},
+        {"parse '" + pdf_path + "'", invoice_to_json(read_cii(cii).value())},
+        {"convert '" + ubl_path + "' --to ' CII '", cii},
+        {"convert '" + ubl_path + "' --to json", invoice_to_json(read_back)},
+        {"extract-pdf '" + pdf_path + "'", cii},
+    };
+    for (const Case& c : cases) {
+        CliRun run = cli(c.args);
+        EXPECT_EQ(run.status, 0) << c.args << ": " << run.err;
+        EXPECT_EQ(run.out, c.out) << c.args;
+        EXPECT_EQ(run.err, "") << c.args;
+    }
+
+    CliRun written = cli("convert '" + ubl_path + "' --to cii -o '" + files.path("out.xml") + "'");
+    EXPECT_EQ(written.status, 0);
+    EXPECT_EQ(written.out, "");
+    EXPECT_EQ(written.err, "Wrote " + std::to_string(cii.size()) + " bytes -> " +
+                               files.path("out.xml") + "\n");
+    EXPECT_EQ(testing::read_file(files.path("out.xml")), cii);
+
+    // An option name in the input's place is a path; the failure leaves the -o file untouched.
+    CliRun option_first = cli("parse -o '" + files.path("never.json") + "'");
+    EXPECT_EQ(option_first.status, 1);
+    EXPECT_EQ(option_first.err, "error: Cannot read '-o': No such file or directory (os error 2)\n");
+    EXPECT_FALSE(std::filesystem::exists(files.path("never.json")));
+
+    CliRun unknown = cli("convert '" + ubl_path + "' --to xml");
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err,
+              "error: Format error: Unsupported target format 'xml' (expected cii, ubl, json, pdf, "
+              "pdf_en, html, html_en, csv)\n");
+
+    CliRun not_pdf = cli("extract-pdf '" + ubl_path + "'");
+    EXPECT_EQ(not_pdf.status, 1);
+    EXPECT_EQ(not_pdf.err, "error: PDF/A-3b error: Input does not contain a valid %PDF- header\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "brenmoorwick/error.hpp"
 #include "brenmoorwick/model.hpp"
+#include "brenmoorwick/validation.hpp"
 
 namespace brenmoorwick {
 
@@ -28,5 +29,26 @@ inline constexpr std::size_t MAX_PDF_NESTING = 8;
 std::size_t xml_prolog_length(std::string_view text);
 
 Result<InputFormat> detect_format(std::string_view bytes);
+
+struct ParsedInput {
+    InputFormat format;  // of the outer input: a PDF stays ZugferdPdf whatever it carries
+    Invoice invoice;
+};
+
+struct ValidatedInput {
+    InputFormat format;
+    Invoice invoice;
+    ValidationReport report;
+};
+
+// Reads one input of any accepted kind; a PDF's embedded invoice is extracted and read in turn.
+Result<ParsedInput> parse_any(std::string_view bytes);
+
+// parse_any, then the validation rules; a failed validation is in the report, not an error.
+Result<ValidatedInput> parse_and_validate(std::string_view bytes);
+
+// Reads the input and writes its invoice in the named target format ("cii", "ubl", "json", ...).
+// The name is trimmed and compared in lower case.
+Result<std::string> convert_input(std::string_view bytes, std::string_view target);
 
 }  // namespace brenmoorwick

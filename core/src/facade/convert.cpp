@@ -1,0 +1,48 @@
+#include <array>
+#include <string>
+
+#include "brenmoorwick/cii.hpp"
+#include "brenmoorwick/facade.hpp"
+#include "brenmoorwick/text.hpp"
+#include "brenmoorwick/ubl.hpp"
+
+namespace brenmoorwick {
+
+namespace {
+
+using Producer = std::string (*)(const Invoice&);
+
+struct ConvertTarget {
+    std::string_view name;
+    Producer produce;
+};
+
+std::string write_json(const Invoice& invoice) { return invoice_to_json(invoice); }
+
+// Every accepted target name with the writer it selects.
+constexpr std::array<ConvertTarget, 8> kTargets = {{
+    {"cii", write_cii},
+    {"xrechnung_cii", write_cii},
+    {"facturx", write_cii},
+    {"zugferd_xml", write_cii},
+    {"ubl", write_ubl},
+    {"ubl21", write_ubl},
+    {"xrechnung_ubl", write_ubl},
+    {"json", write_json},
+}};
+
+}  // namespace
+
+Result<std::string> convert_input(std::string_view bytes, std::string_view target) {
+    Result<ParsedInput> parsed = parse_any(bytes);
+    if (!parsed.ok()) return parsed.take_error();
+    const std::string name = ascii_lower(trim(target));
+    for (const ConvertTarget& row : kTargets) {
+        if (row.name == name) return row.produce(parsed.value().invoice);
+    }
+    return Error(Error::Kind::Format,
+                 "Unsupported target format '" + name +
+                     "' (expected cii, ubl, json, pdf, pdf_en, html, html_en, csv)");
+}
+
+}  // namespace brenmoorwick

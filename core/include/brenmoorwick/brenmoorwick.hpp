@@ -1,11 +1,13 @@
 #pragma once
 
 // The whole core API in one include.
+#include "brenmoorwick/cii.hpp"
 #include "brenmoorwick/decimal.hpp"
 #include "brenmoorwick/error.hpp"
 #include "brenmoorwick/facade.hpp"
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/text.hpp"
+#include "brenmoorwick/ubl.hpp"
 #include "brenmoorwick/validate.hpp"
 #include "brenmoorwick/version.hpp"
 #include "brenmoorwick/xml.hpp"

@@ -6,5 +6,6 @@
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/text.hpp"
 #include "brenmoorwick/validate.hpp"
+#include "brenmoorwick/validation.hpp"
 #include "brenmoorwick/version.hpp"
 #include "brenmoorwick/xml.hpp"

@@ -75,7 +75,8 @@ TEST(ReportToJson, ReadsBackWithPython) {
         "r['warning_count'],type(r['rules_checked']).__name__)\n"
         "for f in r['findings']:\n"
         "  assert list(f.keys())==['rule_id','severity','bt_field','message_en','message_de']\n"
-        "  line=' '.join([f['rule_id'],f['severity'],f['bt_field'],f['message_en'],f['message_de']])\n"
+        "  line=' "
+        "'.join([f['rule_id'],f['severity'],f['bt_field'],f['message_en'],f['message_de']])\n"
         "  sys.stdout.buffer.write((line+'\\n').encode('utf-8'))\n";
     const std::string script_path = ::testing::TempDir() + "report_json_read.py";
     {

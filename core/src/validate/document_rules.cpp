@@ -39,7 +39,8 @@ void check_total(Context& context, std::string_view rule_id, const char* field,
                  const Message& message, std::string_view stored_name, Decimal stored,
                  Decimal expected) {
     context.check_with(within(stored, expected, kDocumentTolerance), rule_id, Severity::Fatal,
-                       field, [&] { return amounts_message(message, stored_name, stored, expected); });
+                       field,
+                       [&] { return amounts_message(message, stored_name, stored, expected); });
 }
 
 // Quantity over base quantity times the net price, with the line's own allowances and charges.
@@ -68,20 +69,17 @@ void check_header(Context& context) {
     const Invoice& invoice = context.invoice;
     context.check(is_non_empty(invoice.customization_id), "BR-01", Severity::Fatal, "BT-24",
                   m::kBr01);
-    context.check(is_non_empty(invoice.invoice_number), "BR-02", Severity::Fatal, "BT-1",
-                  m::kBr02);
+    context.check(is_non_empty(invoice.invoice_number), "BR-02", Severity::Fatal, "BT-1", m::kBr02);
     context.check(validate_date(invoice.issue_date), "BR-03", Severity::Fatal, "BT-2", m::kBr03);
     context.check(is_non_empty(invoice.type_code), "BR-04", Severity::Fatal, "BT-3", m::kBr04);
-    context.check(is_known_currency(invoice.currency), "BR-05", Severity::Fatal, "BT-5",
-                  m::kBr05);
-    context.check(is_non_empty(invoice.seller.name), "BR-06", Severity::Fatal, "BT-27",
-                  m::kBr06);
+    context.check(is_known_currency(invoice.currency), "BR-05", Severity::Fatal, "BT-5", m::kBr05);
+    context.check(is_non_empty(invoice.seller.name), "BR-06", Severity::Fatal, "BT-27", m::kBr06);
     context.check(is_non_empty(invoice.buyer.name), "BR-07", Severity::Fatal, "BT-44", m::kBr07);
-    context.check(is_country_code(invoice.seller.address.country_code), "BR-09",
-                  Severity::Fatal, "BT-40", m::kBr09);
+    context.check(is_country_code(invoice.seller.address.country_code), "BR-09", Severity::Fatal,
+                  "BT-40", m::kBr09);
     if (profile_at_least_basic(invoice)) {
-        context.check(is_country_code(invoice.buyer.address.country_code), "BR-11",
-                      Severity::Fatal, "BT-55", m::kBr11);
+        context.check(is_country_code(invoice.buyer.address.country_code), "BR-11", Severity::Fatal,
+                      "BT-55", m::kBr11);
         context.check(!invoice.lines.empty(), "BR-16", Severity::Fatal, "BG-25", m::kBr16);
     }
     if (invoice.due_date) {
@@ -168,10 +166,9 @@ void check_grand_totals(Context& context) {
     check_total(context, "BR-CO-15", "BT-112", m::kBrCo15, "tax_inclusive_amount",
                 totals.tax_inclusive_amount,
                 round2(totals.tax_exclusive_amount + totals.tax_total_amount));
-    check_total(context, "BR-CO-16", "BT-115", m::kBrCo16, "payable_amount",
-                totals.payable_amount,
-                round2(totals.tax_inclusive_amount - totals.prepaid_amount +
-                       totals.rounding_amount));
+    check_total(
+        context, "BR-CO-16", "BT-115", m::kBrCo16, "payable_amount", totals.payable_amount,
+        round2(totals.tax_inclusive_amount - totals.prepaid_amount + totals.rounding_amount));
 }
 
 }  // namespace brenmoorwick::rules

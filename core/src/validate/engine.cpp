@@ -42,8 +42,8 @@ std::string Field::str() const {
     return out;
 }
 
-void Context::check(bool passed, std::string_view rule_id, Severity severity,
-                    const Field& field, const Message& message) {
+void Context::check(bool passed, std::string_view rule_id, Severity severity, const Field& field,
+                    const Message& message) {
     if (passed) {
         ++report.rules_checked;
         return;
@@ -92,14 +92,13 @@ std::string_view severity_name(Severity severity) {
     return "error";
 }
 
-void check_rule(ValidationReport& report, bool passed, std::string_view rule_id,
-                Severity severity, std::string_view bt_field, std::string_view message_en,
+void check_rule(ValidationReport& report, bool passed, std::string_view rule_id, Severity severity,
+                std::string_view bt_field, std::string_view message_en,
                 std::string_view message_de) {
     ++report.rules_checked;
     if (passed) return;
     report.findings.push_back(Finding{std::string(rule_id), std::string(bt_field),
-                                      std::string(message_en), std::string(message_de),
-                                      severity});
+                                      std::string(message_en), std::string(message_de), severity});
 }
 
 namespace {

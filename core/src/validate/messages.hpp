@@ -8,27 +8,22 @@
 namespace brenmoorwick::rules::messages {
 
 // Document header, lines and document totals.
-inline constexpr Message kBr01{
-    "An Invoice shall have a Specification identifier (BT-24).",
-    "Eine Rechnung muss eine Spezifikationskennung (BT-24) enthalten."};
-inline constexpr Message kBr02{
-    "An Invoice shall have an Invoice number (BT-1).",
-    "Eine Rechnung muss eine Rechnungsnummer (BT-1) enthalten."};
+inline constexpr Message kBr01{"An Invoice shall have a Specification identifier (BT-24).",
+                               "Eine Rechnung muss eine Spezifikationskennung (BT-24) enthalten."};
+inline constexpr Message kBr02{"An Invoice shall have an Invoice number (BT-1).",
+                               "Eine Rechnung muss eine Rechnungsnummer (BT-1) enthalten."};
 inline constexpr Message kBr03{
     "An Invoice shall have a valid Invoice issue date in YYYY-MM-DD format (BT-2).",
     "Eine Rechnung muss ein gültiges Rechnungsdatum im Format JJJJ-MM-TT (BT-2) enthalten."};
-inline constexpr Message kBr04{
-    "An Invoice shall have an Invoice type code (BT-3).",
-    "Eine Rechnung muss einen Rechnungstypcode (BT-3) enthalten."};
+inline constexpr Message kBr04{"An Invoice shall have an Invoice type code (BT-3).",
+                               "Eine Rechnung muss einen Rechnungstypcode (BT-3) enthalten."};
 inline constexpr Message kBr05{
     "An Invoice shall have a valid ISO 4217 currency code (BT-5).",
     "Eine Rechnung muss einen gültigen ISO-4217-Währungscode (BT-5) enthalten."};
-inline constexpr Message kBr06{
-    "An Invoice shall contain the Seller name (BT-27).",
-    "Eine Rechnung muss den Namen des Verkäufers (BT-27) enthalten."};
-inline constexpr Message kBr07{
-    "An Invoice shall contain the Buyer name (BT-44).",
-    "Eine Rechnung muss den Namen des Käufers (BT-44) enthalten."};
+inline constexpr Message kBr06{"An Invoice shall contain the Seller name (BT-27).",
+                               "Eine Rechnung muss den Namen des Verkäufers (BT-27) enthalten."};
+inline constexpr Message kBr07{"An Invoice shall contain the Buyer name (BT-44).",
+                               "Eine Rechnung muss den Namen des Käufers (BT-44) enthalten."};
 inline constexpr Message kBr09{
     "Seller postal address shall contain a valid ISO 3166-1 alpha-2 country code (BT-40).",
     "Die Verkäuferadresse muss einen gültigen ISO-3166-1-Alpha-2-Ländercode (BT-40) enthalten."};
@@ -53,9 +48,8 @@ inline constexpr Message kBr23{
 inline constexpr Message kBr25{
     "Each Invoice line shall contain the Item name (BT-153).",
     "Jede Rechnungsposition muss eine Artikel-/Leistungsbezeichnung (BT-153) enthalten."};
-inline constexpr Message kBr27{
-    "The Item net price (BT-146) shall NOT be negative.",
-    "Der Artikel-Nettopreis (BT-146) darf nicht negativ sein."};
+inline constexpr Message kBr27{"The Item net price (BT-146) shall NOT be negative.",
+                               "Der Artikel-Nettopreis (BT-146) darf nicht negativ sein."};
 inline constexpr Message kBrCo04{
     "Line {id} net amount ({line_extension_amount}) does not match quantity * unit price "
     "({expected}).",
@@ -139,14 +133,12 @@ inline constexpr Message kBrG05{
 inline constexpr Message kBrO05{
     "Not subject to VAT (category O) must have VAT rate 0 and tax amount 0.",
     "Nicht steuerbar (Kategorie O) erfordert Steuersatz 0 % und Steuerbetrag 0,00."};
-inline constexpr Message kBrCl18{
-    "Unknown UNTDID 5305 VAT category code '{category}'.",
-    "Unbekannter UNTDID-5305-Steuerkategoriecode '{category}'."};
+inline constexpr Message kBrCl18{"Unknown UNTDID 5305 VAT category code '{category}'.",
+                                 "Unbekannter UNTDID-5305-Steuerkategoriecode '{category}'."};
 
 // Payment instructions, identifiers, payment terms and credit notes.
-inline constexpr Message kBwIban01{
-    "Invalid ISO 13616 IBAN checksum or structure: '{iban}'.",
-    "Ungültige ISO-13616-IBAN-Prüfziffer oder Struktur: '{iban}'."};
+inline constexpr Message kBwIban01{"Invalid ISO 13616 IBAN checksum or structure: '{iban}'.",
+                                   "Ungültige ISO-13616-IBAN-Prüfziffer oder Struktur: '{iban}'."};
 inline constexpr Message kBwBic01{
     "BIC/SWIFT '{bic}' does not match ISO 9362 (8 or 11 characters).",
     "BIC/SWIFT '{bic}' entspricht nicht ISO 9362 (8 oder 11 Zeichen)."};
@@ -173,18 +165,14 @@ inline constexpr Message kBwCredit02{
     "an den Käufer statt eines Erstattungs-/Verrechnungshinweises."};
 
 // XRechnung.
-inline constexpr Message kBrDe1{
-    "XRechnung requires payment instructions (BG-16).",
-    "XRechnung erfordert Angaben zur Zahlungsanweisung (BG-16)."};
-inline constexpr Message kBrDe2{
-    "XRechnung requires Seller contact information (BG-6).",
-    "XRechnung erfordert Kontaktangaben des Verkäufers (BG-6)."};
-inline constexpr Message kBrDe3{
-    "XRechnung requires Seller city (BT-37).",
-    "XRechnung erfordert den Ort des Verkäufers (BT-37)."};
-inline constexpr Message kBrDe4{
-    "XRechnung requires Seller postal code (BT-38).",
-    "XRechnung erfordert die Postleitzahl des Verkäufers (BT-38)."};
+inline constexpr Message kBrDe1{"XRechnung requires payment instructions (BG-16).",
+                                "XRechnung erfordert Angaben zur Zahlungsanweisung (BG-16)."};
+inline constexpr Message kBrDe2{"XRechnung requires Seller contact information (BG-6).",
+                                "XRechnung erfordert Kontaktangaben des Verkäufers (BG-6)."};
+inline constexpr Message kBrDe3{"XRechnung requires Seller city (BT-37).",
+                                "XRechnung erfordert den Ort des Verkäufers (BT-37)."};
+inline constexpr Message kBrDe4{"XRechnung requires Seller postal code (BT-38).",
+                                "XRechnung erfordert die Postleitzahl des Verkäufers (BT-38)."};
 inline constexpr Message kBrDe5{
     "XRechnung requires Seller contact point name (BT-41).",
     "XRechnung erfordert den Namen des Verkäufer-Ansprechpartners (BT-41)."};
@@ -194,15 +182,12 @@ inline constexpr Message kBrDe6{
 inline constexpr Message kBrDe7{
     "XRechnung requires Seller contact email address (BT-43).",
     "XRechnung erfordert die E-Mail-Adresse des Verkäufer-Ansprechpartners (BT-43)."};
-inline constexpr Message kBrDe8{
-    "XRechnung requires Buyer city (BT-52).",
-    "XRechnung erfordert den Ort des Käufers (BT-52)."};
-inline constexpr Message kBrDe9{
-    "XRechnung requires Buyer postal code (BT-53).",
-    "XRechnung erfordert die Postleitzahl des Käufers (BT-53)."};
-inline constexpr Message kBrDe15{
-    "XRechnung requires a Buyer Reference / Leitweg-ID (BT-10).",
-    "XRechnung erfordert eine Käuferreferenz / Leitweg-ID (BT-10)."};
+inline constexpr Message kBrDe8{"XRechnung requires Buyer city (BT-52).",
+                                "XRechnung erfordert den Ort des Käufers (BT-52)."};
+inline constexpr Message kBrDe9{"XRechnung requires Buyer postal code (BT-53).",
+                                "XRechnung erfordert die Postleitzahl des Käufers (BT-53)."};
+inline constexpr Message kBrDe15{"XRechnung requires a Buyer Reference / Leitweg-ID (BT-10).",
+                                 "XRechnung erfordert eine Käuferreferenz / Leitweg-ID (BT-10)."};
 inline constexpr Message kBrDe16{
     "XRechnung requires Seller VAT identifier (BT-31) or tax registration number (BT-32).",
     "XRechnung erfordert USt-IdNr. (BT-31) oder Steuernummer (BT-32) des Verkäufers."};

@@ -55,8 +55,8 @@ struct Context {
                const Message& message);
     // For messages with placeholders: `make` returns the filled pair and runs only on failure.
     template <typename Make>
-    void check_with(bool passed, std::string_view rule_id, Severity severity,
-                    const Field& field, Make&& make) {
+    void check_with(bool passed, std::string_view rule_id, Severity severity, const Field& field,
+                    Make&& make) {
         if (passed) {
             ++report.rules_checked;
             return;

@@ -48,8 +48,7 @@ const Category* find_category(std::string_view code) {
     return nullptr;
 }
 
-std::pair<std::string, std::string> quoted_message(const Message& message,
-                                                   std::string_view name,
+std::pair<std::string, std::string> quoted_message(const Message& message, std::string_view name,
                                                    std::string_view value) {
     return {fill(message.en, {{name, value}}), fill(message.de, {{name, value}})};
 }
@@ -58,8 +57,7 @@ void check_category(Context& context, const TaxBreakdown& breakdown, std::size_t
     const std::string code = ascii_upper(trim(breakdown.category_code));
     const Category* category = find_category(code);
     if (category == nullptr) {
-        context.check_with(false, "BR-CL-18", Severity::Error,
-                           Field("BG-23", position, "/BT-118"),
+        context.check_with(false, "BR-CL-18", Severity::Error, Field("BG-23", position, "/BT-118"),
                            [&] { return quoted_message(m::kBrCl18, "category", code); });
         return;
     }
@@ -86,8 +84,8 @@ void check_category(Context& context, const TaxBreakdown& breakdown, std::size_t
 }
 
 // Wording that asks the buyer to pay, which a credit note should not carry.
-constexpr std::array<std::string_view, 4> kPaymentPhrases{
-    "zahlbar innerhalb", "bitte überweisen", "payable within", "please transfer"};
+constexpr std::array<std::string_view, 4> kPaymentPhrases{"zahlbar innerhalb", "bitte überweisen",
+                                                          "payable within", "please transfer"};
 
 bool asks_for_payment(std::string_view terms) {
     const std::string lower = ascii_lower(terms);
@@ -105,16 +103,16 @@ void check_vat_breakdowns(Context& context) {
         ++position;
         Decimal expected = percent_of(breakdown.taxable_amount, breakdown.rate_percent);
         context.check_with(
-            within(breakdown.tax_amount, expected, kDocumentTolerance), "BR-CO-17",
-            Severity::Fatal, Field("BG-23", position, "/BT-117"), [&] {
+            within(breakdown.tax_amount, expected, kDocumentTolerance), "BR-CO-17", Severity::Fatal,
+            Field("BG-23", position, "/BT-117"), [&] {
                 std::string tax = amount(breakdown.tax_amount);
                 std::string taxable = amount(breakdown.taxable_amount);
                 std::string rate = format_normalized(breakdown.rate_percent);
                 std::string computed = amount(expected);
                 const std::initializer_list<Placeholder> values = {{"tax_amount", tax},
-                                                                    {"taxable_amount", taxable},
-                                                                    {"rate_percent", rate},
-                                                                    {"expected", computed}};
+                                                                   {"taxable_amount", taxable},
+                                                                   {"rate_percent", rate},
+                                                                   {"expected", computed}};
                 return std::pair{fill(m::kBrCo17.en, values), fill(m::kBrCo17.de, values)};
             });
         check_category(context, breakdown, position);
@@ -148,13 +146,11 @@ void check_identifiers(Context& context) {
     if (const OptText& reference = invoice.buyer_reference;
         reference && looks_like_leitweg_id(*reference)) {
         // The 99000000 range is reserved for tests, where a wrong check digit is no blocker.
-        Severity severity = trim(*reference).starts_with("99000000-") ? Severity::Warning
-                                                                      : Severity::Error;
-        context.check_with(validate_leitweg_id(*reference), "BW-LEITWEG-01", severity, "BT-10",
-                           [&] {
-                               return quoted_message(m::kBwLeitweg01, "buyer_reference",
-                                                     *reference);
-                           });
+        Severity severity =
+            trim(*reference).starts_with("99000000-") ? Severity::Warning : Severity::Error;
+        context.check_with(
+            validate_leitweg_id(*reference), "BW-LEITWEG-01", severity, "BT-10",
+            [&] { return quoted_message(m::kBwLeitweg01, "buyer_reference", *reference); });
     }
 }
 
@@ -174,8 +170,8 @@ void check_credit_note(Context& context) {
     context.check(!invoice.preceding_invoices.empty(), "BW-CREDIT-01", Severity::Warning, "BG-3",
                   m::kBwCredit01);
     if (invoice.payment_terms) {
-        context.check(!asks_for_payment(*invoice.payment_terms), "BW-CREDIT-02",
-                      Severity::Warning, "BT-20", m::kBwCredit02);
+        context.check(!asks_for_payment(*invoice.payment_terms), "BW-CREDIT-02", Severity::Warning,
+                      "BT-20", m::kBwCredit02);
     }
 }
 

@@ -16,7 +16,7 @@ namespace {
 namespace m = messages;
 
 constexpr std::array<std::string_view, 8> kXRechnungTypeCodes{"326", "380", "381", "384",
-                                                               "389", "875", "876", "877"};
+                                                              "389", "875", "876", "877"};
 
 bool is_xrechnung_type_code(std::string_view text) {
     std::string_view code = trim(text);
@@ -47,27 +47,24 @@ void check_xrechnung(Context& context) {
     context.check(is_non_empty(seller.address.postal_code), "BR-DE-4", Severity::Error, "BT-38",
                   m::kBrDe4);
     if (const std::optional<Contact>& contact = seller.contact) {
-        context.check(has_non_empty(contact->name), "BR-DE-5", Severity::Error, "BT-41",
-                      m::kBrDe5);
+        context.check(has_non_empty(contact->name), "BR-DE-5", Severity::Error, "BT-41", m::kBrDe5);
         context.check(has_non_empty(contact->phone), "BR-DE-6", Severity::Error, "BT-42",
                       m::kBrDe6);
-        context.check(contact->email && contact->email->find('@') != std::string::npos,
-                      "BR-DE-7", Severity::Error, "BT-43", m::kBrDe7);
+        context.check(contact->email && contact->email->find('@') != std::string::npos, "BR-DE-7",
+                      Severity::Error, "BT-43", m::kBrDe7);
     }
-    context.check(is_non_empty(buyer_address.city), "BR-DE-8", Severity::Error, "BT-52",
-                  m::kBrDe8);
+    context.check(is_non_empty(buyer_address.city), "BR-DE-8", Severity::Error, "BT-52", m::kBrDe8);
     context.check(is_non_empty(buyer_address.postal_code), "BR-DE-9", Severity::Error, "BT-53",
                   m::kBrDe9);
     context.check(has_non_empty(invoice.buyer_reference), "BR-DE-15", Severity::Error, "BT-10",
                   m::kBrDe15);
     context.check(seller.vat_id || seller.tax_number, "BR-DE-16", Severity::Error, "BT-31/BT-32",
                   m::kBrDe16);
-    context.check_with(is_xrechnung_type_code(invoice.type_code), "BR-DE-17", Severity::Error,
-                       "BT-3", [&] {
-                           return std::pair{
-                               fill(m::kBrDe17.en, {{"type_code", invoice.type_code}}),
-                               fill(m::kBrDe17.de, {{"type_code", invoice.type_code}})};
-                       });
+    context.check_with(
+        is_xrechnung_type_code(invoice.type_code), "BR-DE-17", Severity::Error, "BT-3", [&] {
+            return std::pair{fill(m::kBrDe17.en, {{"type_code", invoice.type_code}}),
+                             fill(m::kBrDe17.de, {{"type_code", invoice.type_code}})};
+        });
     if (is_credit_note(invoice)) return;
     for (const PaymentMeans& means : invoice.payment_means) {
         if (!is_credit_transfer(means)) continue;

@@ -9,5 +9,6 @@
 #include "brenmoorwick/text.hpp"
 #include "brenmoorwick/ubl.hpp"
 #include "brenmoorwick/validate.hpp"
+#include "brenmoorwick/validation.hpp"
 #include "brenmoorwick/version.hpp"
 #include "brenmoorwick/xml.hpp"

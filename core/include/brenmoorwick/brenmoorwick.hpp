@@ -3,7 +3,9 @@
 // The whole core API in one include.
 #include "brenmoorwick/decimal.hpp"
 #include "brenmoorwick/error.hpp"
+#include "brenmoorwick/flate.hpp"
 #include "brenmoorwick/model.hpp"
+#include "brenmoorwick/pdfa3.hpp"
 #include "brenmoorwick/text.hpp"
 #include "brenmoorwick/validate.hpp"
 #include "brenmoorwick/version.hpp"

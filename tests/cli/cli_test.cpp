@@ -207,7 +207,7 @@ TEST(Cli, InputCommandsNeedAnInput) {
         {"validate", "Missing input file path"},
         {"parse", "Missing input file path"},
         {"convert", "Missing input file path"},
-        {"convert --to", "Missing input file path"},
+        {"convert --to", "Missing --to <format>"},  // "--to" is the input path here
         {"extract-pdf", "Missing PDF input path"},
         {"convert /nonexistent/in.xml", "Missing --to <format>"},
         {"convert /nonexistent/in.xml --to", "Missing --to <format>"},
@@ -251,7 +251,10 @@ TEST(Cli, ValidatePrintsTheSummary) {
     EXPECT_EQ(bad.err, "error: Validation failed: " + std::to_string(failed.fatal_count) +
                            " fatal, " + std::to_string(failed.error_count) + " errors\n");
     // The summary stays JSON whatever the invoice number holds.
-    EXPECT_TRUE(parse_json_value(bad.out.substr(0, bad.out.size() - 1)).ok());
+    JsonCursor cursor{bad.out, 0};
+    Result<JsonValue> summary = parse_json_value(cursor, 0);
+    ASSERT_TRUE(summary.ok());
+    EXPECT_EQ(cursor.pos, bad.out.size() - 1);
 
     CliRun unreadable = cli("validate '" + files.add("x.xml", "<html/>") + "'");
     EXPECT_EQ(unreadable.status, 1);

@@ -68,7 +68,9 @@ TEST(CorpusInput, EveryFileIsReadWithItsFormat) {
         auto unreadable = kUnreadable.find(sample.path);
         if (unreadable != kUnreadable.end()) {
             EXPECT_FALSE(parsed.ok()) << sample.path << " is now read";
-            if (!parsed.ok()) EXPECT_EQ(parsed.error().to_string(), unreadable->second);
+            if (!parsed.ok()) {
+                EXPECT_EQ(parsed.error().to_string(), unreadable->second) << sample.path;
+            }
             continue;
         }
         ASSERT_TRUE(parsed.ok()) << sample.path << ": " << parsed.error().to_string();
@@ -78,20 +80,34 @@ TEST(CorpusInput, EveryFileIsReadWithItsFormat) {
 
 TEST(CorpusInput, ProgramValidatesEveryFile) {
     REQUIRE_CORPUS();
+    // One shell runs the program on every file; each summary is followed by its exit status.
+    std::vector<std::string> paths;
+    std::string list;
     for (const Sample& sample : all_samples()) {
         if (kUnreadable.count(sample.path) != 0) continue;
-        const std::string path = std::string(BRENMOORWICK_CORPUS_DIR) + "/" + sample.path;
-        int status = -1;
-        std::string out = testing::run_command(
-            std::string("'") + BRENMOORWICK_CLI_PATH + "' validate '" + path + "' 2>/dev/null", "",
-            &status);
+        paths.push_back(std::string(BRENMOORWICK_CORPUS_DIR) + "/" + sample.path);
+        list += paths.back() + "\n";
+    }
+    int status = -1;
+    const std::string out = testing::run_command(
+        std::string("while IFS= read -r f; do '") + BRENMOORWICK_CLI_PATH +
+            "' validate \"$f\" 2>/dev/null; echo \"exit $?\"; done",
+        list, &status);
+    ASSERT_EQ(status, 0);
+    std::istringstream lines(out);
+    for (const std::string& path : paths) {
+        std::string summary, exit_line;
+        ASSERT_TRUE(std::getline(lines, summary) && std::getline(lines, exit_line)) << path;
         Result<ValidatedInput> validated = parse_and_validate(testing::read_file(path));
-        ASSERT_TRUE(validated.ok()) << sample.path;
+        ASSERT_TRUE(validated.ok()) << path;
         const std::string format(input_format_name(validated.value().format));
-        EXPECT_TRUE(out.starts_with("{\"detected_format\":\"" + format + "\",\"invoice_number\":"))
-            << sample.path << ": " << out;
-        EXPECT_TRUE(out.ends_with("}\n")) << sample.path;
-        EXPECT_EQ(status, validated.value().report.valid ? 0 : 1) << sample.path;
+        EXPECT_TRUE(summary.starts_with("{\"detected_format\":\"" + format +
+                                        "\",\"invoice_number\":\"" +
+                                        json_escape(validated.value().invoice.invoice_number) +
+                                        "\",\"valid\":"))
+            << path << ": " << summary;
+        EXPECT_TRUE(summary.ends_with("}")) << path;
+        EXPECT_EQ(exit_line, validated.value().report.valid ? "exit 0" : "exit 1") << path;
     }
 }
 

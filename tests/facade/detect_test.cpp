@@ -101,16 +101,6 @@ TEST(DetectFormat, Table) {
     }
 }
 
-TEST(DetectFormat, PrologLength) {
-    EXPECT_EQ(xml_prolog_length(""), 0u);
-    EXPECT_EQ(xml_prolog_length("<a/>"), 0u);
-    EXPECT_EQ(xml_prolog_length(" \n<?xml?>\t<!-- - --> <a/>"), 21u);
-    EXPECT_EQ(xml_prolog_length("<!DOCTYPE a [<!ELEMENT a ANY>]><a/>"), 31u);
-    EXPECT_EQ(xml_prolog_length("<?xml"), 0u);
-    EXPECT_EQ(xml_prolog_length("<?x?><!-- open"), 5u);
-    EXPECT_EQ(xml_prolog_length("<!Doctype a><a/>"), 0u);
-}
-
 TEST(DetectFormat, PrintedNames) {
     EXPECT_EQ(input_format_name(InputFormat::Cii), "cii");
     EXPECT_EQ(input_format_name(InputFormat::UblInvoice), "ubl_invoice");

@@ -1,16 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "brenmoorwick/brenmoorwick.hpp"
 #include "support/test_support.hpp"
 
-#if BRENMOORWICK_HAVE_ZLIB
-#include <zlib.h>
-#endif
 
 namespace brenmoorwick {
 namespace {
@@ -100,26 +96,48 @@ TEST(ParseAndValidate, ReportIsThatOfTheInvoice) {
     EXPECT_EQ(validated.value().invoice, read_cii(write_cii(preset)).value());
 }
 
-#if BRENMOORWICK_HAVE_ZLIB
-std::string deflate_with_zlib(const std::string& data) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-              reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 9);
-    out.resize(size);
+// A zlib stream of one fixed-Huffman block of literals. Unlike a stored block, or what zlib
+// makes of incompressible data, it hides the bytes of its input, so the stream keywords of a PDF
+// inside it stay invisible to the scan of the PDF around it.
+std::string zlib_literals(const std::string& data) {
+    std::string out = "\x78\x01";
+    std::uint32_t bits = 0;
+    int count = 0;
+    auto put = [&](std::uint32_t value, int length) {  // LSB first
+        bits |= value << count;
+        count += length;
+        while (count >= 8) {
+            out += static_cast<char>(bits & 0xFF);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    auto put_code = [&](std::uint32_t code, int length) {  // Huffman codes go MSB first
+        for (int i = length - 1; i >= 0; --i) put((code >> i) & 1u, 1);
+    };
+    put(1, 1);  // final block
+    put(1, 2);  // fixed codes
+    std::uint32_t a = 1, b = 0;
+    for (unsigned char c : data) {
+        if (c < 144) put_code(0x30u + c, 8); else put_code(0x190u + (c - 144u), 9);
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    put_code(0, 7);  // end of block
+    if (count > 0) put(0, 8 - count);
+    const std::uint32_t adler = (b << 16) | a;
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((adler >> shift) & 0xFF);
     return out;
 }
-#endif
 
 TEST(ParseAny, PdfNestingIsBounded) {
-#if BRENMOORWICK_HAVE_ZLIB
-    // Each level compresses the one inside, so its stream keywords stay hidden from the outer
-    // scan; the comment makes the inner PDF pass the test for invoice XML.
+    // The comment makes each inner PDF pass the test for invoice XML.
     const std::string cii = write_cii(preset_b2b_de());
     std::string document = cii;
     for (std::size_t level = 1; level <= MAX_PDF_NESTING + 1; ++level) {
-        document = pdf_with_stream(deflate_with_zlib(document), "/Filter /FlateDecode ",
-                                   "% CrossIndustryInvoice\n");
+        const std::string payload = zlib_literals(document);
+        ASSERT_EQ(payload.find("stream"), std::string::npos) << level;
+        document = pdf_with_stream(payload, "/Filter /FlateDecode ", "% CrossIndustryInvoice\n");
         Result<ParsedInput> parsed = parse_any(document);
         if (level <= MAX_PDF_NESTING) {
             ASSERT_TRUE(parsed.ok()) << level << ": " << parsed.error().to_string();
@@ -130,10 +148,6 @@ TEST(ParseAny, PdfNestingIsBounded) {
             EXPECT_EQ(parsed.error(), Error(Error::Kind::Limit, "PDF nesting depth exceeds 8"));
         }
     }
-#else
-    if (testing::tools_required()) FAIL() << "zlib (zlib1g-dev) missing";
-    GTEST_SKIP() << "zlib (zlib1g-dev) missing";
-#endif
 }
 
 TEST(ConvertInput, TargetNames) {

@@ -23,11 +23,6 @@ inline constexpr std::size_t PDF_HEADER_WINDOW_BYTES = 1024;
 // The outer PDF is level 1; a PDF embedded in a PDF of this level is refused.
 inline constexpr std::size_t MAX_PDF_NESTING = 8;
 
-// Length of the XML prolog at the start of `text`: white space, the XML declaration, processing
-// instructions, comments and document type declarations, in any order, up to the first element.
-// An unterminated construct ends the prolog at its start.
-std::size_t xml_prolog_length(std::string_view text);
-
 Result<InputFormat> detect_format(std::string_view bytes);
 
 struct ParsedInput {

@@ -1,4 +1,3 @@
-#include <array>
 
 #include "brenmoorwick/facade.hpp"
 #include "brenmoorwick/text.hpp"
@@ -14,51 +13,6 @@ std::string_view input_format_name(InputFormat format) {
         case InputFormat::Json: return "json";
     }
     return "cii";
-}
-
-namespace {
-
-bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// End of the construct that opens at `pos` and closes with `terminator`, or npos.
-std::size_t end_of(std::string_view text, std::size_t pos, std::size_t opener_length,
-                   std::string_view terminator) {
-    std::size_t found = text.find(terminator, pos + opener_length);
-    return found == std::string_view::npos ? found : found + terminator.size();
-}
-
-// A document type declaration ends at the '>' that balances its '<', as the parser reads it.
-std::size_t end_of_doctype(std::string_view text, std::size_t pos) {
-    std::size_t open = 0;
-    for (std::size_t i = pos; i < text.size(); ++i) {
-        if (text[i] == '<') {
-            ++open;
-        } else if (text[i] == '>') {
-            if (open == 1) return i + 1;
-            if (open >= 2) --open;
-        }
-    }
-    return std::string_view::npos;
-}
-
-}  // namespace
-
-std::size_t xml_prolog_length(std::string_view text) {
-    std::size_t pos = 0;
-    for (;;) {
-        while (pos < text.size() && is_xml_space(text[pos])) ++pos;
-        std::string_view rest = text.substr(pos);
-        std::size_t end = std::string_view::npos;
-        if (rest.starts_with("<?")) {
-            end = end_of(text, pos, 2, "?>");
-        } else if (rest.starts_with("<!--")) {
-            end = end_of(text, pos, 4, "-->");
-        } else if (rest.starts_with("<!DOCTYPE") || rest.starts_with("<!doctype")) {
-            end = end_of_doctype(text, pos);
-        }
-        if (end == std::string_view::npos) return pos;
-        pos = end;
-    }
 }
 
 namespace {
@@ -90,7 +44,7 @@ Result<InputFormat> detect_format(std::string_view bytes) {
     std::string_view t = start_of_content(bytes);
     if (t.starts_with("{")) return InputFormat::Json;
     if (t.starts_with("<")) {
-        std::string_view w = t.substr(0, xml_prolog_length(t) + DETECTION_WINDOW_BYTES);
+        std::string_view w = t.substr(0, *xml_prolog_length(t) + DETECTION_WINDOW_BYTES);
         if (contains(w, "CrossIndustryInvoice")) return InputFormat::Cii;
         if (contains(w, "CreditNote") && contains(w, "ubl:schema:xsd:CreditNote")) {
             return InputFormat::UblCreditNote;

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ namespace {
 struct Sample {
     std::string path;  // relative to the corpus
     std::string root;  // root element of the invoice XML, as the manifest records it
+    std::vector<std::string> columns;
 };
 
 // The file and root columns of a corpus manifest.
@@ -27,7 +29,9 @@ std::vector<Sample> manifest(const std::string& name, std::size_t root_column) {
         std::vector<std::string> columns;
         std::istringstream fields(line);
         for (std::string field; std::getline(fields, field, '\t');) columns.push_back(field);
-        if (columns.size() > root_column) samples.push_back({columns[0], columns[root_column]});
+        if (columns.size() > root_column) {
+            samples.push_back({columns[0], columns[root_column], columns});
+        }
     }
     return samples;
 }
@@ -108,6 +112,57 @@ TEST(CorpusInput, ProgramValidatesEveryFile) {
             << path << ": " << summary;
         EXPECT_TRUE(summary.ends_with("}")) << path;
         EXPECT_EQ(exit_line, validated.value().report.valid ? "exit 0" : "exit 1") << path;
+    }
+}
+
+// Rule identifiers that both our rules and the official rule sets use for the same test. Our own
+// refinements (BR-09-DATE, BR-CO-18-BASIS) and BR-CO-04, which the official sets use for another
+// test, are left out.
+const std::set<std::string> kSharedRules = {
+    "BR-01",    "BR-02",    "BR-03",    "BR-04",    "BR-05",    "BR-06",    "BR-07",
+    "BR-09",    "BR-11",    "BR-16",    "BR-21",    "BR-23",    "BR-25",    "BR-27",
+    "BR-AE-02", "BR-AE-05", "BR-CL-18", "BR-CO-10", "BR-CO-11", "BR-CO-12", "BR-CO-13",
+    "BR-CO-14", "BR-CO-15", "BR-CO-16", "BR-CO-17", "BR-CO-18", "BR-CO-19", "BR-CO-25",
+    "BR-DE-1",  "BR-DE-2",  "BR-DE-3",  "BR-DE-4",  "BR-DE-5",  "BR-DE-6",  "BR-DE-7",
+    "BR-DE-8",  "BR-DE-9",  "BR-DE-15", "BR-DE-16", "BR-DE-17", "BR-E-05",  "BR-E-10",
+    "BR-G-05",  "BR-IC-02", "BR-IC-05", "BR-O-05",  "BR-S-05",  "BR-Z-05",
+};
+
+// Where our verdict on a shared rule differs from the official one, and why.
+const std::map<std::string, std::string> kVerdictDifferences = {
+    {"samples/cii/cen__huf_example_cii.xml",
+     "BR-CO-17: the forint tax amount is rounded to a whole unit (69180.00 x 27 % = 18678.60 is "
+     "written as 18679.00); the official rule set accepts that, ours allows a difference of 0.01"},
+};
+
+TEST(CorpusVerdicts, AgreeWithTheOfficialRuleSetsOnSharedRules) {
+    REQUIRE_CORPUS();
+    for (const Sample& sample : manifest("samples.tsv", 1)) {
+        // Columns: en16931 (10), xrechnung (11), fatal_rules (14).
+        if (sample.columns.size() < 11 || sample.columns[10] == "skipped") continue;
+        std::set<std::string> official;
+        std::istringstream rules(sample.columns.size() > 14 ? sample.columns[14] : "");
+        for (std::string rule; rules >> rule;) {
+            for (std::string_view set : {"en16931:", "xrechnung:"}) {
+                if (rule.starts_with(set) && kSharedRules.count(rule.substr(set.size()))) {
+                    official.insert(rule.substr(set.size()));
+                }
+            }
+        }
+        Result<ParsedInput> parsed = parse_any(
+            testing::read_file(std::string(BRENMOORWICK_CORPUS_DIR) + "/" + sample.path));
+        ASSERT_TRUE(parsed.ok()) << sample.path;
+        std::set<std::string> ours;
+        for (const Finding& finding : validate_invoice(parsed.value().invoice).findings) {
+            if (finding.severity == Severity::Fatal && kSharedRules.count(finding.rule_id)) {
+                ours.insert(finding.rule_id);
+            }
+        }
+        if (kVerdictDifferences.count(sample.path)) {
+            EXPECT_NE(official, ours) << sample.path << " now agrees";
+        } else {
+            EXPECT_EQ(official, ours) << sample.path;
+        }
     }
 }
 

@@ -200,6 +200,9 @@ Invoice breakdown_invoice(std::string category, std::string_view rate, std::stri
 
 // clang-format off
 const MessageCase kMessageCases[] = {
+    {"customization id", [] { Invoice i = preset_b2b_de(); i.customization_id = ""; return i; }, "BR-01", "BT-24",
+     "An Invoice shall have a Speci" "fication identifier (BT-24).",
+     "Eine Rechnung muss eine Spezifikationskennung (BT-24) enthalten."},
     {"currency", [] { Invoice i = preset_b2b_de(); i.currency = "eur"; return i; }, "BR-05", "BT-5",
      "An Invoice shall have a valid ISO 4217 currency code (BT-5).",
      "Eine Rechnung muss einen gültigen ISO-4217-Währungscode (BT-5) enthalten."},

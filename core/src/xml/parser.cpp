@@ -325,7 +325,15 @@ bool XmlParser::parse_content(XmlElement& element, std::size_t depth) {
         if (kind == '/') {
             pos_ += 2;
             std::string_view closing;
-            if (!parse_name(closing)) return false;
+            // Most end tags repeat the name: one comparison finds the same run parse_name would.
+            std::size_t after = pos_ + element.name.size();
+            if (text_.compare(pos_, element.name.size(), element.name) == 0 &&
+                (after >= text_.size() || !is_name_byte(text_[after]))) {
+                closing = text_.substr(pos_, element.name.size());
+                pos_ = after;
+            } else if (!parse_name(closing)) {
+                return false;
+            }
             skip_white_space();
             if (at_end() || text_[pos_] != '>') {
                 return fail_xml("Expected '>' in closing tag </" + std::string(closing) + ">");

@@ -28,8 +28,8 @@ struct NameTable {
     constexpr NameTable() {
         for (int c = 0; c < 256; ++c) {
             char ch = static_cast<char>(c);
-            name[c] = c >= 0x80 || is_ascii_alnum(ch) || ch == '_' || ch == '-' || ch == '.' ||
-                      ch == ':';
+            name[c] =
+                c >= 0x80 || is_ascii_alnum(ch) || ch == '_' || ch == '-' || ch == '.' || ch == ':';
         }
     }
 };
@@ -79,9 +79,8 @@ std::optional<Error> append_reference(std::string& out, std::string_view entity)
         out += '\'';
     } else if (!entity.empty() && entity[0] == '#') {
         bool hex = entity.size() >= 2 && (entity[1] == 'x' || entity[1] == 'X');
-        std::optional<std::uint32_t> code =
-            hex ? parse_reference_number(entity.substr(2), 16)
-                : parse_reference_number(entity.substr(1), 10);
+        std::optional<std::uint32_t> code = hex ? parse_reference_number(entity.substr(2), 16)
+                                                : parse_reference_number(entity.substr(1), 10);
         if (!code) {
             return xml_error((hex ? "Invalid hex entity &" : "Invalid decimal entity &") +
                              std::string(entity) + ";");

@@ -1,0 +1,387 @@
+// A small non-validating XML reader: one forward pass over UTF-8 text into an owned tree.
+// It knows only what the invoice readers need and guards against hostile input with hard
+// limits on size, depth and element count, and by refusing every entity declaration.
+
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "brenmoorwick/text.hpp"
+#include "brenmoorwick/xml.hpp"
+
+namespace brenmoorwick {
+
+namespace {
+
+constexpr bool is_xml_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Every non-ASCII byte counts as a name byte, so names in any script pass without decoding.
+struct NameTable {
+    bool name[256] = {};
+    constexpr NameTable() {
+        for (int c = 0; c < 256; ++c) {
+            char ch = static_cast<char>(c);
+            name[c] =
+                c >= 0x80 || is_ascii_alnum(ch) || ch == '_' || ch == '-' || ch == '.' || ch == ':';
+        }
+    }
+};
+constexpr NameTable kNames{};
+
+constexpr bool is_name_byte(char c) {
+    return kNames.name[static_cast<unsigned char>(c)];
+}
+
+Error xml_error(std::string message) {
+    return Error(Error::Kind::Xml, std::move(message));
+}
+
+// Parses the digits of a numeric reference as an unsigned 32-bit number: digits only, at least
+// one, no sign.
+std::optional<std::uint32_t> parse_reference_number(std::string_view digits, unsigned base) {
+    if (digits.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : digits) {
+        unsigned digit;
+        if (is_ascii_digit(c)) {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return std::nullopt;
+        }
+        value = value * base + digit;
+        if (value > 0xFFFFFFFFu) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+// Appends one reference's replacement; `entity` is the text between '&' and ';'.
+std::optional<Error> append_reference(std::string& out, std::string_view entity) {
+    if (entity == "amp") {
+        out += '&';
+    } else if (entity == "lt") {
+        out += '<';
+    } else if (entity == "gt") {
+        out += '>';
+    } else if (entity == "quot") {
+        out += '"';
+    } else if (entity == "apos") {
+        out += '\'';
+    } else if (!entity.empty() && entity[0] == '#') {
+        bool hex = entity.size() >= 2 && (entity[1] == 'x' || entity[1] == 'X');
+        std::optional<std::uint32_t> code = hex ? parse_reference_number(entity.substr(2), 16)
+                                                : parse_reference_number(entity.substr(1), 10);
+        if (!code) {
+            return xml_error((hex ? "Invalid hex entity &" : "Invalid decimal entity &") +
+                             std::string(entity) + ";");
+        }
+        if (*code > 0x10FFFF || (*code >= 0xD800 && *code <= 0xDFFF)) {
+            return xml_error("Invalid unicode &" + std::string(entity) + ";");
+        }
+        append_utf8(out, static_cast<char32_t>(*code));
+    } else {
+        return xml_error("Unsupported custom XML entity '&" + std::string(entity) + ";'");
+    }
+    return std::nullopt;
+}
+
+// Appends `raw` with its references replaced. An '&' with no ';' after it stays literal; since
+// then no later '&' has one either, the rest is copied whole, keeping the scan linear.
+std::optional<Error> append_entities(std::string& out, std::string_view raw) {
+    std::size_t amp = raw.find('&');
+    if (amp == std::string_view::npos) {
+        out.append(raw);
+        return std::nullopt;
+    }
+    out.reserve(out.size() + raw.size());
+    std::size_t pos = 0;
+    while (amp != std::string_view::npos) {
+        out.append(raw.substr(pos, amp - pos));
+        std::size_t semicolon = raw.find(';', amp + 1);
+        if (semicolon == std::string_view::npos) {
+            pos = amp;
+            break;
+        }
+        if (std::optional<Error> failure =
+                append_reference(out, raw.substr(amp + 1, semicolon - amp - 1))) {
+            return failure;
+        }
+        pos = semicolon + 1;
+        amp = raw.find('&', pos);
+    }
+    out.append(raw.substr(pos));
+    return std::nullopt;
+}
+
+// The state of one parse. Failures are stored here rather than returned through every level,
+// so the hot path passes a bool and the tree under construction is dropped with the parser.
+class XmlParser {
+public:
+    explicit XmlParser(std::string_view text) : text_(text), pending_children_(MAX_XML_DEPTH + 1) {}
+
+    bool parse_document(XmlElement& root);
+    Error take_error() { return std::move(*error_); }
+
+private:
+    bool parse_element(XmlElement& element, std::size_t depth);
+    bool parse_start_tag(XmlElement& element, bool& self_closing);
+    bool parse_content(XmlElement& element, std::size_t depth);
+    bool parse_name(std::string_view& name);
+    bool skip_comment();
+    bool skip_processing_instruction();
+    bool skip_doctype();
+    bool append_decoded(std::string& out, std::string_view raw) {
+        std::optional<Error> failure = append_entities(out, raw);
+        return !failure || fail(std::move(*failure));
+    }
+
+    bool starts_with(std::string_view literal) const {
+        return text_.compare(pos_, literal.size(), literal) == 0;
+    }
+    bool at_end() const { return pos_ >= text_.size(); }
+    void skip_white_space() {
+        while (pos_ < text_.size() && is_xml_space(text_[pos_])) ++pos_;
+    }
+    bool fail(Error error) {
+        error_.emplace(std::move(error));
+        return false;
+    }
+    bool fail_xml(std::string message) { return fail(xml_error(std::move(message))); }
+    // Moves past the first `terminator` at or after `from`; fails with `message` when none.
+    bool skip_past(std::size_t from, std::string_view terminator, const char* message) {
+        std::size_t found = text_.find(terminator, from);
+        if (found == std::string_view::npos) return fail_xml(message);
+        pos_ = found + terminator.size();
+        return true;
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::size_t node_count_ = 0;
+    std::optional<Error> error_;
+    // The children of the element open at each depth gather here, and move into a list of the
+    // exact size when it ends: growing every list in place would reallocate the large ones many
+    // times and leave up to half of each unused. One list per possible depth, made up front so
+    // that no list moves while an element holds a reference into it.
+    std::vector<std::vector<XmlElement>> pending_children_;
+};
+
+bool XmlParser::parse_document(XmlElement& root) {
+    bool have_root = false;
+    for (;;) {
+        skip_white_space();
+        if (at_end()) {
+            if (!have_root) return fail_xml("Empty XML document");
+            return true;
+        }
+        if (starts_with("<!--")) {
+            if (!skip_comment()) return false;
+        } else if (starts_with("<?")) {
+            if (!skip_processing_instruction()) return false;
+        } else if (starts_with("<!DOCTYPE") || starts_with("<!doctype")) {
+            if (!skip_doctype()) return false;
+        } else if (starts_with("<!ENTITY") || starts_with("<!entity")) {
+            return fail_xml("DOCTYPE ENTITY declarations are forbidden for XXE security");
+        } else if (text_[pos_] != '<') {
+            return fail_xml("Unexpected character outside root at byte " + std::to_string(pos_));
+        } else if (!have_root) {
+            if (!parse_element(root, 0)) return false;
+            have_root = true;
+        } else {
+            return fail_xml("Multiple root elements");
+        }
+    }
+}
+
+// The declaration is skipped whole; only its entity declarations matter, and they are refused
+// in any letter case because an entity is how a document makes a parser expand or fetch.
+bool XmlParser::skip_doctype() {
+    std::size_t nesting = 0;
+    std::size_t end = pos_;
+    for (; end < text_.size(); ++end) {
+        char c = text_[end];
+        if (c == '<') {
+            ++nesting;
+        } else if (c == '>') {
+            if (nesting == 1) break;
+            --nesting;
+        }
+    }
+    if (end >= text_.size()) return fail_xml("Unterminated DOCTYPE");
+    constexpr std::string_view kEntity = "<!ENTITY";
+    std::string_view declaration = text_.substr(pos_, end + 1 - pos_);
+    if (ascii_upper(declaration).find(kEntity) != std::string::npos) {
+        return fail_xml("External/internal XML ENTITY declarations are rejected (XXE guard)");
+    }
+    pos_ = end + 1;
+    return true;
+}
+
+bool XmlParser::skip_comment() {
+    return skip_past(pos_ + 4, "-->", "Unterminated XML comment");
+}
+
+bool XmlParser::skip_processing_instruction() {
+    return skip_past(pos_ + 2, "?>", "Unterminated processing instruction");
+}
+
+bool XmlParser::parse_name(std::string_view& name) {
+    const std::size_t start = pos_;
+    const char* p = text_.data() + pos_;
+    const char* end = text_.data() + text_.size();
+    while (p != end && is_name_byte(*p)) ++p;
+    pos_ = static_cast<std::size_t>(p - text_.data());
+    if (pos_ == start) return fail_xml("Expected XML name at byte " + std::to_string(start));
+    name = text_.substr(start, pos_ - start);
+    return true;
+}
+
+bool XmlParser::parse_element(XmlElement& element, std::size_t depth) {
+    // Depth comes first so that the refused element is not counted.
+    if (depth > MAX_XML_DEPTH) {
+        return fail(Error(Error::Kind::Limit, "XML nesting depth exceeds 64"));
+    }
+    if (++node_count_ > MAX_XML_NODES) {
+        return fail(Error(Error::Kind::Limit, "XML node count exceeds 100000"));
+    }
+    ++pos_;  // the '<'
+    std::string_view name;
+    if (!parse_name(name)) return false;
+    element.name.assign(name);
+    std::size_t colon = name.find(':');
+    if (colon == std::string_view::npos) {
+        element.local_name.assign(name);
+    } else {
+        element.prefix.emplace(name.substr(0, colon));
+        element.local_name.assign(name.substr(colon + 1));
+    }
+    bool self_closing = false;
+    if (!parse_start_tag(element, self_closing)) return false;
+    return self_closing || parse_content(element, depth);
+}
+
+// Reads the attributes up to '>' or "/>".
+bool XmlParser::parse_start_tag(XmlElement& element, bool& self_closing) {
+    for (;;) {
+        skip_white_space();
+        if (starts_with("/>")) {
+            pos_ += 2;
+            self_closing = true;
+            return true;
+        }
+        if (at_end()) return fail_xml("Unexpected EOF inside start tag <" + element.name + ">");
+        if (text_[pos_] == '>') {
+            ++pos_;
+            return true;
+        }
+        std::string_view attr;
+        if (!parse_name(attr)) return false;
+        skip_white_space();
+        if (at_end() || text_[pos_] != '=') {
+            return fail_xml("Expected '=' after attribute '" + std::string(attr) + "'");
+        }
+        ++pos_;
+        skip_white_space();
+        if (at_end() || (text_[pos_] != '"' && text_[pos_] != '\'')) {
+            return fail_xml("Expected quoted value for attribute '" + std::string(attr) + "'");
+        }
+        char quote = text_[pos_];
+        std::size_t close = text_.find(quote, pos_ + 1);
+        if (close == std::string_view::npos) {
+            return fail_xml("Unterminated attribute value for '" + std::string(attr) + "'");
+        }
+        std::string_view raw = text_.substr(pos_ + 1, close - pos_ - 1);
+        pos_ = close + 1;
+        XmlAttribute& attribute = element.attributes.emplace_back();
+        attribute.name.assign(attr);
+        if (!append_decoded(attribute.value, raw)) return false;
+    }
+}
+
+bool XmlParser::parse_content(XmlElement& element, std::size_t depth) {
+    std::vector<XmlElement>& pending = pending_children_[depth];
+    while (!at_end()) {
+        if (text_[pos_] != '<') {
+            const char* next = static_cast<const char*>(
+                std::memchr(text_.data() + pos_, '<', text_.size() - pos_));
+            std::size_t end = next ? static_cast<std::size_t>(next - text_.data()) : text_.size();
+            if (!append_decoded(element.text, text_.substr(pos_, end - pos_))) return false;
+            pos_ = end;
+            continue;
+        }
+        // Markup, told apart by the byte after '<' so that most tags cost one comparison.
+        char kind = pos_ + 1 < text_.size() ? text_[pos_ + 1] : '\0';
+        if (kind == '/') {
+            pos_ += 2;
+            std::string_view closing;
+            // Most end tags repeat the name: one comparison finds the same run parse_name would.
+            std::size_t after = pos_ + element.name.size();
+            if (text_.compare(pos_, element.name.size(), element.name) == 0 &&
+                (after >= text_.size() || !is_name_byte(text_[after]))) {
+                closing = text_.substr(pos_, element.name.size());
+                pos_ = after;
+            } else if (!parse_name(closing)) {
+                return false;
+            }
+            skip_white_space();
+            if (at_end() || text_[pos_] != '>') {
+                return fail_xml("Expected '>' in closing tag </" + std::string(closing) + ">");
+            }
+            ++pos_;
+            if (closing != element.name) {
+                return fail_xml("Mismatched closing tag: expected </" + element.name +
+                                ">, found </" + std::string(closing) + ">");
+            }
+            element.children.reserve(pending.size());
+            std::move(pending.begin(), pending.end(), std::back_inserter(element.children));
+            pending.clear();
+            return true;
+        } else if (kind == '!' && starts_with("<!--")) {
+            if (!skip_comment()) return false;
+        } else if (kind == '!' && starts_with("<![CDATA[")) {
+            std::size_t begin = pos_ + 9;
+            std::size_t end = text_.find("]]>", begin);
+            if (end == std::string_view::npos) return fail_xml("Unterminated CDATA section");
+            element.text.append(text_.substr(begin, end - begin));
+            pos_ = end + 3;
+        } else if (kind == '?') {
+            if (!skip_processing_instruction()) return false;
+        } else {
+            // The child is built in place: its siblings' list does not grow while it is parsed.
+            XmlElement& child = pending.emplace_back();
+            if (!parse_element(child, depth + 1)) return false;
+        }
+    }
+    return fail_xml("Unclosed XML element <" + element.name + ">");
+}
+
+}  // namespace
+
+Result<XmlElement> parse_xml(std::string_view text) {
+    if (text.size() > MAX_XML_BYTES) {
+        return Error(Error::Kind::Limit, "XML input exceeds 33554432 bytes");
+    }
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    XmlParser parser(text);
+    XmlElement root;
+    if (!parser.parse_document(root)) return parser.take_error();
+    return root;
+}
+
+Result<std::string> decode_entities(std::string_view raw) {
+    std::string out;
+    if (std::optional<Error> failure = append_entities(out, raw)) return std::move(*failure);
+    return out;
+}
+
+}  // namespace brenmoorwick

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "brenmoorwick/xml.hpp"
+#include "support/test_support.hpp"
 
 namespace brenmoorwick {
 namespace {
@@ -123,6 +124,41 @@ TEST(XmlWriter, TextSurvivesWriteAndRead) {
     EXPECT_EQ(root.children[0].text, awkward);
     EXPECT_EQ(*root.children[0].attribute("v"), awkward);
     EXPECT_EQ(root.children[1].text, "bell\xEF\xBF\xBD");
+}
+
+// An independent parser accepts what the writer makes of every character a text may hold, and
+// reads back the text with U+FFFD where XML has no room for the character.
+TEST(XmlWriter, OutputIsWellFormedForXmllint) {
+    BRENMOORWICK_REQUIRE_TOOL("xmllint --version", "xmllint (libxml2-utils)");
+    std::string all;
+    for (int c = 0; c < 0x80; ++c) all += static_cast<char>(c);
+    all += "\xEF\xBF\xBE\xEF\xBF\xBF\xC2\x80\xE2\x82\xAC";
+    XmlWriter w;
+    w.open("r");
+    w.text_element("t", {{"a", all}}, all);
+    w.close("r");
+    // A parser hands a line end on as a line feed and, in an attribute, any of the three
+    // white-space controls as a blank.
+    auto expected = [](bool attribute) {
+        const std::string fffd = "\xEF\xBF\xBD";
+        std::string out;
+        for (int c = 0; c < 0x80; ++c) {
+            if (c == '\t' || c == '\n' || c == '\r') {
+                out += attribute ? ' ' : c == '\r' ? '\n' : static_cast<char>(c);
+            } else {
+                out += c < 0x20 ? fffd : std::string(1, static_cast<char>(c));
+            }
+        }
+        return out + fffd + fffd + "\xC2\x80\xE2\x82\xAC\n";  // xmllint ends with a line feed
+    };
+    for (bool attribute : {false, true}) {
+        int status = -1;
+        std::string query = attribute ? "string(/r/t/@a)" : "string(/r/t)";
+        std::string got =
+            testing::run_command("xmllint --nonet --xpath '" + query + "' -", w.buf, &status);
+        ASSERT_EQ(status, 0) << w.buf;
+        EXPECT_EQ(got, expected(attribute)) << query;
+    }
 }
 
 }  // namespace

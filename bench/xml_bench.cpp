@@ -17,10 +17,11 @@ namespace {
 // element limit.
 std::string large_cii(std::size_t count, std::size_t note_bytes) {
     XmlWriter w;
-    w.open("rsm:CrossIndustryInvoice",
-           {{"xmlns:rsm", "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"},
-            {"xmlns:ram",
-             "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100"}});
+    w.open(
+        "rsm:CrossIndustryInvoice",
+        {{"xmlns:rsm", "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"},
+         {"xmlns:ram",
+          "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100"}});
     w.open("rsm:ExchangedDocument");
     w.text_element("ram:ID", "RE-2026-0001");
     w.text_element("ram:TypeCode", "380");

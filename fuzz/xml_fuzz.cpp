@@ -27,7 +27,9 @@ bool escapes_losslessly(std::string_view text) {
 // A compact form without indentation, so that no text is added: own text first, then children.
 void write(const XmlElement& e, std::string& out) {
     out += '<' + e.name;
-    for (const XmlAttribute& a : e.attributes) out += ' ' + a.name + "=\"" + xml_escape(a.value) + '"';
+    for (const XmlAttribute& a : e.attributes) {
+        out += ' ' + a.name + "=\"" + xml_escape(a.value) + '"';
+    }
     out += '>' + xml_escape(e.text);
     for (const XmlElement& child : e.children) write(child, out);
     out += "</" + e.name + '>';

@@ -16,14 +16,15 @@ XmlElement parse_ok(std::string_view document) {
 }
 
 TEST(XmlQueries, AttributeMatchesByNameOrLocalPartFirstInOrder) {
-    XmlElement e = parse_ok("<id a:schemeID=\"1\" schemeID=\"2\" xmlns:a=\"u\" b:c:d=\"3\" v=\" x \"/>");
+    XmlElement e =
+        parse_ok("<id a:schemeID=\"1\" schemeID=\"2\" xmlns:a=\"u\" b:c:d=\"3\" v=\" x \"/>");
     ASSERT_NE(e.attribute("schemeID"), nullptr);
     EXPECT_EQ(*e.attribute("schemeID"), "1");
     EXPECT_EQ(*e.attribute("a:schemeID"), "1");
-    EXPECT_EQ(*e.attribute("a"), "u");        // xmlns:a by its part after the colon
-    EXPECT_EQ(*e.attribute("c:d"), "3");      // only the first colon splits
+    EXPECT_EQ(*e.attribute("a"), "u");    // xmlns:a by its part after the colon
+    EXPECT_EQ(*e.attribute("c:d"), "3");  // only the first colon splits
     EXPECT_EQ(e.attribute("d"), nullptr);
-    EXPECT_EQ(*e.attribute("v"), " x ");      // as stored, not trimmed
+    EXPECT_EQ(*e.attribute("v"), " x ");  // as stored, not trimmed
     EXPECT_EQ(e.attribute("schemeid"), nullptr);
     EXPECT_EQ(e.attribute(""), nullptr);
 }
@@ -76,7 +77,8 @@ TEST(XmlEscape, ReplacesMarkupAndCharactersXmlCannotCarry) {
         {"\x01\x08\x0B\x0C\x1B\x1F", fffd + fffd + fffd + fffd + fffd + fffd},
         {"x\xEF\xBF\xBEy\xEF\xBF\xBF", "x" + fffd + "y" + fffd},
         // Neighbours of the forbidden ones pass: DEL, C1 controls, U+FFFD, U+FFFC, U+FEFF.
-        {"\x7F\xC2\x85\xEF\xBF\xBD\xEF\xBF\xBC\xEF\xBB\xBF", "\x7F\xC2\x85\xEF\xBF\xBD\xEF\xBF\xBC\xEF\xBB\xBF"},
+        {"\x7F\xC2\x85\xEF\xBF\xBD\xEF\xBF\xBC\xEF\xBB\xBF",
+         "\x7F\xC2\x85\xEF\xBF\xBD\xEF\xBF\xBC\xEF\xBB\xBF"},
         // A truncated sequence at the end is copied as it is.
         {"\xEF\xBF", "\xEF\xBF"},
     };
@@ -113,7 +115,8 @@ TEST(XmlWriter, BuildsIndentedLines) {
 // What the writer makes, the parser reads back unchanged; text that XML cannot carry comes back
 // as U+FFFD instead of making the document unreadable.
 TEST(XmlWriter, TextSurvivesWriteAndRead) {
-    const std::string awkward = "A&B <c> \"q\" 'a' ]]> <![CDATA[x]]> \xE2\x82\xAC \xF0\x9F\x98\x80 &amp;";
+    const std::string awkward =
+        "A&B <c> \"q\" 'a' ]]> <![CDATA[x]]> \xE2\x82\xAC \xF0\x9F\x98\x80 &amp;";
     XmlWriter w;
     w.open("r:Root", {{"xmlns:r", "urn:x"}});
     w.text_element("r:T", {{"v", awkward}}, awkward);

@@ -28,8 +28,8 @@ struct NameTable {
     constexpr NameTable() {
         for (int c = 0; c < 256; ++c) {
             char ch = static_cast<char>(c);
-            name[c] = c >= 0x80 || is_ascii_alnum(ch) || ch == '_' || ch == '-' || ch == '.' ||
-                      ch == ':';
+            name[c] =
+                c >= 0x80 || is_ascii_alnum(ch) || ch == '_' || ch == '-' || ch == '.' || ch == ':';
         }
     }
 };
@@ -79,9 +79,8 @@ std::optional<Error> append_reference(std::string& out, std::string_view entity)
         out += '\'';
     } else if (!entity.empty() && entity[0] == '#') {
         bool hex = entity.size() >= 2 && (entity[1] == 'x' || entity[1] == 'X');
-        std::optional<std::uint32_t> code =
-            hex ? parse_reference_number(entity.substr(2), 16)
-                : parse_reference_number(entity.substr(1), 10);
+        std::optional<std::uint32_t> code = hex ? parse_reference_number(entity.substr(2), 16)
+                                                : parse_reference_number(entity.substr(1), 10);
         if (!code) {
             return xml_error((hex ? "Invalid hex entity &" : "Invalid decimal entity &") +
                              std::string(entity) + ";");
@@ -325,7 +324,15 @@ bool XmlParser::parse_content(XmlElement& element, std::size_t depth) {
         if (kind == '/') {
             pos_ += 2;
             std::string_view closing;
-            if (!parse_name(closing)) return false;
+            // Most end tags repeat the name: one comparison finds the same run parse_name would.
+            std::size_t after = pos_ + element.name.size();
+            if (text_.compare(pos_, element.name.size(), element.name) == 0 &&
+                (after >= text_.size() || !is_name_byte(text_[after]))) {
+                closing = text_.substr(pos_, element.name.size());
+                pos_ = after;
+            } else if (!parse_name(closing)) {
+                return false;
+            }
             skip_white_space();
             if (at_end() || text_[pos_] != '>') {
                 return fail_xml("Expected '>' in closing tag </" + std::string(closing) + ">");

@@ -1,6 +1,7 @@
 #pragma once
 
 // The whole core API in one include.
+#include "brenmoorwick/cii.hpp"
 #include "brenmoorwick/decimal.hpp"
 #include "brenmoorwick/error.hpp"
 #include "brenmoorwick/model.hpp"

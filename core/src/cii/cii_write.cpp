@@ -1,0 +1,373 @@
+// Writes an Invoice as a Cross Industry Invoice, one element per line in the order the D16B
+// schema prescribes. Every value is written as stored: checking content is the validator's
+// business, and the reader takes each field back from the element written here.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "brenmoorwick/cii.hpp"
+#include "brenmoorwick/decimal.hpp"
+#include "brenmoorwick/text.hpp"
+
+namespace brenmoorwick {
+namespace {
+
+std::string amount(Decimal value) {
+    return format_decimal(value, 2);
+}
+
+// CII dates are format 102 (CCYYMMDD): the ISO form without its hyphens. The text is not
+// checked; a malformed date stays visible to whoever reads the document.
+std::string cii_date(std::string_view iso) {
+    std::string out;
+    for (char c : trim(iso)) {
+        if (c != '-') out.push_back(c);
+    }
+    return out;
+}
+
+void write_date(XmlWriter& w, std::string_view element, std::string_view date_type,
+                std::string_view iso) {
+    w.open(element);
+    w.text_element(date_type, {{"format", "102"}}, cii_date(iso));
+    w.close(element);
+}
+
+void write_udt_date(XmlWriter& w, std::string_view element, std::string_view iso) {
+    write_date(w, element, "udt:DateTimeString", iso);
+}
+
+void write_optional(XmlWriter& w, std::string_view element, const OptText& value) {
+    if (value) w.text_element(element, *value);
+}
+
+// Category "O" (not subject to VAT) carries no rate; the test is deliberately exact.
+bool is_category_o(std::string_view category) {
+    return category.size() == 1 && (category[0] == 'O' || category[0] == 'o');
+}
+
+void write_period(XmlWriter& w, const OptText& start, const OptText& end) {
+    if (!start && !end) return;
+    w.open("ram:BillingSpecifiedPeriod");
+    if (start) write_udt_date(w, "ram:StartDateTime", *start);
+    if (end) write_udt_date(w, "ram:EndDateTime", *end);
+    w.close("ram:BillingSpecifiedPeriod");
+}
+
+bool writes_lines(Profile profile) {
+    return profile >= Profile::Basic;
+}
+
+void write_context(XmlWriter& w, const Invoice& invoice) {
+    w.open("rsm:ExchangedDocumentContext");
+    if (invoice.business_process) {
+        w.open("ram:BusinessProcessSpecifiedDocumentContextParameter");
+        w.text_element("ram:ID", *invoice.business_process);
+        w.close("ram:BusinessProcessSpecifiedDocumentContextParameter");
+    }
+    w.open("ram:GuidelineSpecifiedDocumentContextParameter");
+    w.text_element("ram:ID", is_blank(invoice.customization_id)
+                                 ? profile_customization_id(invoice.profile)
+                                 : std::string_view(invoice.customization_id));
+    w.close("ram:GuidelineSpecifiedDocumentContextParameter");
+    w.close("rsm:ExchangedDocumentContext");
+}
+
+void write_document(XmlWriter& w, const Invoice& invoice) {
+    w.open("rsm:ExchangedDocument");
+    w.text_element("ram:ID", invoice.invoice_number);
+    w.text_element("ram:TypeCode", invoice.type_code);
+    write_udt_date(w, "ram:IssueDateTime", invoice.issue_date);
+    for (const Note& note : invoice.notes) {
+        w.open("ram:IncludedNote");
+        w.text_element("ram:Content", note.content);
+        write_optional(w, "ram:SubjectCode", note.subject_code);
+        w.close("ram:IncludedNote");
+    }
+    w.close("rsm:ExchangedDocument");
+}
+
+void write_line(XmlWriter& w, const InvoiceLine& line) {
+    w.open("ram:IncludedSupplyChainTradeLineItem");
+
+    w.open("ram:AssociatedDocumentLineDocument");
+    w.text_element("ram:LineID", line.id);
+    if (line.note) {
+        w.open("ram:IncludedNote");
+        w.text_element("ram:Content", *line.note);
+        w.close("ram:IncludedNote");
+    }
+    w.close("ram:AssociatedDocumentLineDocument");
+
+    w.open("ram:SpecifiedTradeProduct");
+    write_optional(w, "ram:SellerAssignedID", line.seller_item_id);
+    write_optional(w, "ram:BuyerAssignedID", line.buyer_item_id);
+    w.text_element("ram:Name", line.name);
+    write_optional(w, "ram:Description", line.description);
+    w.close("ram:SpecifiedTradeProduct");
+
+    w.open("ram:SpecifiedLineTradeAgreement");
+    if (line.order_line_id) {
+        w.open("ram:BuyerOrderReferencedDocument");
+        w.text_element("ram:LineID", *line.order_line_id);
+        w.close("ram:BuyerOrderReferencedDocument");
+    }
+    w.open("ram:NetPriceProductTradePrice");
+    w.text_element("ram:ChargeAmount", format_price(line.net_price));
+    if (line.base_quantity != Decimal::one() && !line.base_quantity.is_zero()) {
+        w.text_element("ram:BasisQuantity", {{"unitCode", line.unit_code}},
+                       format_normalized(line.base_quantity));
+    }
+    w.close("ram:NetPriceProductTradePrice");
+    w.close("ram:SpecifiedLineTradeAgreement");
+
+    w.open("ram:SpecifiedLineTradeDelivery");
+    std::string_view billed_unit = line.unit_code.empty() ? std::string_view("C62") : line.unit_code;
+    w.text_element("ram:BilledQuantity", {{"unitCode", billed_unit}}, format_normalized(line.quantity));
+    w.close("ram:SpecifiedLineTradeDelivery");
+
+    w.open("ram:SpecifiedLineTradeSettlement");
+    w.open("ram:ApplicableTradeTax");
+    w.text_element("ram:TypeCode", "VAT");
+    w.text_element("ram:CategoryCode", line.tax_category);
+    if (!is_category_o(line.tax_category)) {
+        w.text_element("ram:RateApplicablePercent", format_normalized(line.tax_rate));
+    }
+    w.close("ram:ApplicableTradeTax");
+    write_period(w, line.period_start, line.period_end);
+    for (const AllowanceCharge& record : line.allowances_charges) {
+        write_cii_allowance_charge(w, record, false);
+    }
+    w.open("ram:SpecifiedTradeSettlementLineMonetarySummation");
+    w.text_element("ram:LineTotalAmount", amount(line.line_extension_amount));
+    w.close("ram:SpecifiedTradeSettlementLineMonetarySummation");
+    w.close("ram:SpecifiedLineTradeSettlement");
+
+    w.close("ram:IncludedSupplyChainTradeLineItem");
+}
+
+void write_referenced_id(XmlWriter& w, std::string_view element, const OptText& id) {
+    if (!id) return;
+    w.open(element);
+    w.text_element("ram:IssuerAssignedID", *id);
+    w.close(element);
+}
+
+void write_agreement(XmlWriter& w, const Invoice& invoice) {
+    w.open("ram:ApplicableHeaderTradeAgreement");
+    write_optional(w, "ram:BuyerReference", invoice.buyer_reference);
+    write_cii_party(w, "ram:SellerTradeParty", invoice.seller);
+    write_cii_party(w, "ram:BuyerTradeParty", invoice.buyer);
+    write_referenced_id(w, "ram:BuyerOrderReferencedDocument", invoice.order_reference);
+    write_referenced_id(w, "ram:ContractReferencedDocument", invoice.contract_reference);
+    if (invoice.project_reference) {
+        // The schema requires a project name; the model keeps only the identifier.
+        w.open("ram:SpecifiedProcuringProject");
+        w.text_element("ram:ID", *invoice.project_reference);
+        w.text_element("ram:Name", *invoice.project_reference);
+        w.close("ram:SpecifiedProcuringProject");
+    }
+    w.close("ram:ApplicableHeaderTradeAgreement");
+}
+
+void write_delivery(XmlWriter& w, const Invoice& invoice) {
+    if (!invoice.delivery_date) {
+        w.empty("ram:ApplicableHeaderTradeDelivery");
+        return;
+    }
+    w.open("ram:ApplicableHeaderTradeDelivery");
+    w.open("ram:ActualDeliverySupplyChainEvent");
+    write_udt_date(w, "ram:OccurrenceDateTime", *invoice.delivery_date);
+    w.close("ram:ActualDeliverySupplyChainEvent");
+    w.close("ram:ApplicableHeaderTradeDelivery");
+}
+
+void write_payment_means(XmlWriter& w, const PaymentMeans& means) {
+    w.open("ram:SpecifiedTradeSettlementPaymentMeans");
+    w.text_element("ram:TypeCode", means.type_code);
+    write_optional(w, "ram:Information", means.information);
+    if (means.iban || means.account_name) {
+        w.open("ram:PayeePartyCreditorFinancialAccount");
+        write_optional(w, "ram:IBANID", means.iban);
+        write_optional(w, "ram:AccountName", means.account_name);
+        w.close("ram:PayeePartyCreditorFinancialAccount");
+    }
+    if (means.bic) {
+        w.open("ram:PayeeSpecifiedCreditorFinancialInstitution");
+        w.text_element("ram:BICID", *means.bic);
+        w.close("ram:PayeeSpecifiedCreditorFinancialInstitution");
+    }
+    w.close("ram:SpecifiedTradeSettlementPaymentMeans");
+}
+
+void write_tax_breakdown(XmlWriter& w, const TaxBreakdown& tax) {
+    w.open("ram:ApplicableTradeTax");
+    w.text_element("ram:CalculatedAmount", amount(tax.tax_amount));
+    w.text_element("ram:TypeCode", "VAT");
+    write_optional(w, "ram:ExemptionReason", tax.exemption_reason);
+    w.text_element("ram:BasisAmount", amount(tax.taxable_amount));
+    w.text_element("ram:CategoryCode", tax.category_code);
+    write_optional(w, "ram:ExemptionReasonCode", tax.exemption_reason_code);
+    if (!is_category_o(tax.category_code)) {
+        w.text_element("ram:RateApplicablePercent", format_normalized(tax.rate_percent));
+    }
+    w.close("ram:ApplicableTradeTax");
+}
+
+void write_amount_unless_zero(XmlWriter& w, std::string_view element, Decimal value) {
+    if (!value.is_zero()) w.text_element(element, amount(value));
+}
+
+void write_totals(XmlWriter& w, const Invoice& invoice) {
+    const Totals& t = invoice.totals;
+    w.open("ram:SpecifiedTradeSettlementHeaderMonetarySummation");
+    if (writes_lines(invoice.profile)) w.text_element("ram:LineTotalAmount", amount(t.line_extension_amount));
+    write_amount_unless_zero(w, "ram:ChargeTotalAmount", t.charge_total_amount);
+    write_amount_unless_zero(w, "ram:AllowanceTotalAmount", t.allowance_total_amount);
+    w.text_element("ram:TaxBasisTotalAmount", amount(t.tax_exclusive_amount));
+    w.text_element("ram:TaxTotalAmount", {{"currencyID", invoice.currency}}, amount(t.tax_total_amount));
+    write_amount_unless_zero(w, "ram:RoundingAmount", t.rounding_amount);
+    w.text_element("ram:GrandTotalAmount", amount(t.tax_inclusive_amount));
+    write_amount_unless_zero(w, "ram:TotalPrepaidAmount", t.prepaid_amount);
+    w.text_element("ram:DuePayableAmount", amount(t.payable_amount));
+    w.close("ram:SpecifiedTradeSettlementHeaderMonetarySummation");
+}
+
+void write_settlement(XmlWriter& w, const Invoice& invoice) {
+    w.open("ram:ApplicableHeaderTradeSettlement");
+    // CII has one payment reference per document: the first one the payment means carry.
+    for (const PaymentMeans& means : invoice.payment_means) {
+        if (means.payment_id) {
+            w.text_element("ram:PaymentReference", *means.payment_id);
+            break;
+        }
+    }
+    w.text_element("ram:InvoiceCurrencyCode", invoice.currency);
+    for (const PaymentMeans& means : invoice.payment_means) write_payment_means(w, means);
+    for (const TaxBreakdown& tax : invoice.tax_breakdowns) write_tax_breakdown(w, tax);
+    write_period(w, invoice.period_start, invoice.period_end);
+    for (const AllowanceCharge& record : invoice.allowances_charges) {
+        write_cii_allowance_charge(w, record, true);
+    }
+    if (invoice.payment_terms || invoice.due_date) {
+        w.open("ram:SpecifiedTradePaymentTerms");
+        write_optional(w, "ram:Description", invoice.payment_terms);
+        if (invoice.due_date) write_udt_date(w, "ram:DueDateDateTime", *invoice.due_date);
+        w.close("ram:SpecifiedTradePaymentTerms");
+    }
+    write_totals(w, invoice);
+    for (const PrecedingInvoice& preceding : invoice.preceding_invoices) {
+        w.open("ram:InvoiceReferencedDocument");
+        w.text_element("ram:IssuerAssignedID", preceding.number);
+        if (preceding.issue_date) {
+            write_date(w, "ram:FormattedIssueDateTime", "qdt:DateTimeString", *preceding.issue_date);
+        }
+        w.close("ram:InvoiceReferencedDocument");
+    }
+    w.close("ram:ApplicableHeaderTradeSettlement");
+}
+
+}  // namespace
+
+void write_cii_party(XmlWriter& w, std::string_view element_name, const Party& party) {
+    w.open(element_name);
+    write_optional(w, "ram:ID", party.id);
+    w.text_element("ram:Name", party.name);
+    write_optional(w, "ram:Description", party.legal_form);
+    if (party.registration_id || party.trading_name) {
+        w.open("ram:SpecifiedLegalOrganization");
+        write_optional(w, "ram:ID", party.registration_id);
+        write_optional(w, "ram:TradingBusinessName", party.trading_name);
+        w.close("ram:SpecifiedLegalOrganization");
+    }
+    if (const std::optional<Contact>& contact = party.contact) {
+        w.open("ram:DefinedTradeContact");
+        write_optional(w, "ram:PersonName", contact->name);
+        if (contact->phone) {
+            w.open("ram:TelephoneUniversalCommunication");
+            w.text_element("ram:CompleteNumber", *contact->phone);
+            w.close("ram:TelephoneUniversalCommunication");
+        }
+        if (contact->email) {
+            w.open("ram:EmailURIUniversalCommunication");
+            w.text_element("ram:URIID", *contact->email);
+            w.close("ram:EmailURIUniversalCommunication");
+        }
+        w.close("ram:DefinedTradeContact");
+    }
+
+    const Address& a = party.address;
+    w.open("ram:PostalTradeAddress");
+    if (!a.postal_code.empty()) w.text_element("ram:PostcodeCode", a.postal_code);
+    if (!a.street.empty()) w.text_element("ram:LineOne", a.street);
+    write_optional(w, "ram:LineTwo", a.line2);
+    if (!a.city.empty()) w.text_element("ram:CityName", a.city);
+    w.text_element("ram:CountryID", a.country_code);
+    write_optional(w, "ram:CountrySubDivisionName", a.subdivision);
+    w.close("ram:PostalTradeAddress");
+
+    if (party.endpoint_id) {
+        w.open("ram:URIUniversalCommunication");
+        w.text_element("ram:URIID", {{"schemeID", party.endpoint_scheme.value_or("EM")}},
+                       *party.endpoint_id);
+        w.close("ram:URIUniversalCommunication");
+    }
+    auto write_registration = [&](const OptText& id, std::string_view scheme) {
+        if (!id) return;
+        w.open("ram:SpecifiedTaxRegistration");
+        w.text_element("ram:ID", {{"schemeID", scheme}}, *id);
+        w.close("ram:SpecifiedTaxRegistration");
+    };
+    write_registration(party.vat_id, "VA");
+    write_registration(party.tax_number, "FC");
+    w.close(element_name);
+}
+
+void write_cii_allowance_charge(XmlWriter& w, const AllowanceCharge& record, bool document_level) {
+    w.open("ram:SpecifiedTradeAllowanceCharge");
+    w.open("ram:ChargeIndicator");
+    w.text_element("udt:Indicator", record.is_charge ? "true" : "false");
+    w.close("ram:ChargeIndicator");
+    if (record.percent) w.text_element("ram:CalculationPercent", format_normalized(*record.percent));
+    if (record.base_amount) w.text_element("ram:BasisAmount", amount(*record.base_amount));
+    w.text_element("ram:ActualAmount", amount(record.amount));
+    write_optional(w, "ram:ReasonCode", record.reason_code);
+    write_optional(w, "ram:Reason", record.reason);
+    if (document_level) {
+        std::string_view category = record.tax_category ? std::string_view(*record.tax_category) : "S";
+        w.open("ram:CategoryTradeTax");
+        w.text_element("ram:TypeCode", "VAT");
+        w.text_element("ram:CategoryCode", category);
+        if (record.tax_rate && !is_category_o(category)) {
+            w.text_element("ram:RateApplicablePercent", format_normalized(*record.tax_rate));
+        }
+        w.close("ram:CategoryTradeTax");
+    }
+    w.close("ram:SpecifiedTradeAllowanceCharge");
+}
+
+std::string write_cii(const Invoice& invoice) {
+    XmlWriter w;
+    w.open("rsm:CrossIndustryInvoice",
+           {{"xmlns:rsm", "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"},
+            {"xmlns:ram",
+             "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100"},
+            {"xmlns:qdt", "urn:un:unece:uncefact:data:standard:QualifiedDataType:100"},
+            {"xmlns:udt", "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100"}});
+    write_context(w, invoice);
+    write_document(w, invoice);
+    w.open("rsm:SupplyChainTradeTransaction");
+    if (writes_lines(invoice.profile)) {
+        for (const InvoiceLine& line : invoice.lines) write_line(w, line);
+    }
+    write_agreement(w, invoice);
+    write_delivery(w, invoice);
+    write_settlement(w, invoice);
+    w.close("rsm:SupplyChainTradeTransaction");
+    w.close("rsm:CrossIndustryInvoice");
+    return std::move(w.buf);
+}
+
+}  // namespace brenmoorwick

@@ -21,7 +21,8 @@ Invoice ubl_invoice_with_lines(std::size_t count) {
     InvoiceLine pattern = invoice.lines.front();
     pattern.period_start = "2026-11-01";
     pattern.period_end = "2026-11-30";
-    pattern.allowances_charges = {AllowanceCharge{false, Decimal::from_int(2), {}, {}, "95", "Rabatt", {}, {}}};
+    pattern.allowances_charges = {
+        AllowanceCharge{false, Decimal::from_int(2), {}, {}, "95", "Rabatt", {}, {}}};
     invoice.lines.clear();
     for (std::size_t i = 0; i < count; ++i) {
         InvoiceLine line = pattern;
@@ -47,7 +48,8 @@ void BM_WriteUbl(benchmark::State& state) {
 }
 
 void BM_ReadUbl(benchmark::State& state) {
-    const std::string xml = write_ubl(ubl_invoice_with_lines(static_cast<std::size_t>(state.range(0))));
+    const std::string xml =
+        write_ubl(ubl_invoice_with_lines(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) {
         Result<Invoice> invoice = read_ubl(xml);
         benchmark::DoNotOptimize(invoice);
@@ -57,7 +59,8 @@ void BM_ReadUbl(benchmark::State& state) {
 
 // The parse alone, to show what the reader's own walk adds to it.
 void BM_ParseUblXml(benchmark::State& state) {
-    const std::string xml = write_ubl(ubl_invoice_with_lines(static_cast<std::size_t>(state.range(0))));
+    const std::string xml =
+        write_ubl(ubl_invoice_with_lines(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) {
         Result<XmlElement> root = parse_xml(xml);
         benchmark::DoNotOptimize(root);
@@ -72,7 +75,8 @@ BENCHMARK(BM_ParseUblXml)->Arg(100)->Arg(3000)->Unit(benchmark::kMicrosecond);
 #if defined(BRENMOORWICK_HAVE_PUGIXML)
 // A well-kept DOM parser on the same text, for scale.
 void BM_PugixmlParseUbl(benchmark::State& state) {
-    const std::string xml = write_ubl(ubl_invoice_with_lines(static_cast<std::size_t>(state.range(0))));
+    const std::string xml =
+        write_ubl(ubl_invoice_with_lines(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) {
         pugi::xml_document document;
         pugi::xml_parse_result result = document.load_buffer(xml.data(), xml.size());

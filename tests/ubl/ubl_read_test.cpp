@@ -16,8 +16,7 @@ using testing::dec;
 using testing::read_ubl_ok;
 
 std::string invoice_doc(std::string_view body) {
-    return "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\">" +
-           std::string(body) + "</Invoice>";
+    return "<Invoice>" + std::string(body) + "</Invoice>";
 }
 
 std::string credit_note_doc(std::string_view body) {
@@ -52,9 +51,8 @@ TEST(UblRead, PrefixesDoNotMatterAndOtherRootsFail) {
                 text.replace(at, 3, to);
         }
         return "<" + std::string(root) +
-               "Invoice xmlns:ubl=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
-               "xmlns:x=\"x\" xmlns:cbc=\"b\" xmlns:cac=\"a\">" +
-               text + "</" + std::string(root) + "Invoice>";
+               "Invoice xmlns:ubl=\"u\" xmlns:x=\"x\" xmlns:cbc=\"b\" xmlns:cac=\"a\">" + text +
+               "</" + std::string(root) + "Invoice>";
     };
     const Invoice plain = read_ubl_ok(with_prefixes("", "", ""));
     EXPECT_EQ(plain.invoice_number, "INV-1");
@@ -72,6 +70,12 @@ TEST(UblRead, PrefixesDoNotMatterAndOtherRootsFail) {
     Result<Invoice> broken = read_ubl("<Invoice><ID>1</Invoice>");
     ASSERT_FALSE(broken.ok());
     EXPECT_EQ(broken.error().kind(), Error::Kind::Xml);
+    std::string deep;
+    for (int i = 0; i < 70; ++i) deep += "<Note>";
+    for (int i = 0; i < 70; ++i) deep += "</Note>";
+    Result<Invoice> too_deep = read_ubl(invoice_doc(deep));
+    ASSERT_FALSE(too_deep.ok());
+    EXPECT_EQ(too_deep.error().kind(), Error::Kind::Limit);
 }
 
 TEST(UblRead, HeaderDefaultsAndProfile) {

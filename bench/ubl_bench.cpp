@@ -47,9 +47,14 @@ void BM_WriteUbl(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
+// About 30 elements a line: 3000 lines stay below the parser's element limit.
 void BM_ReadUbl(benchmark::State& state) {
     const std::string xml =
         write_ubl(ubl_invoice_with_lines(static_cast<std::size_t>(state.range(0))));
+    if (!read_ubl(xml).ok()) {
+        state.SkipWithError("the generated invoice does not read");
+        return;
+    }
     for (auto _ : state) {
         Result<Invoice> invoice = read_ubl(xml);
         benchmark::DoNotOptimize(invoice);
@@ -68,9 +73,9 @@ void BM_ParseUblXml(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
 }
 
-BENCHMARK(BM_WriteUbl)->Arg(100)->Arg(3000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReadUbl)->Arg(100)->Arg(3000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ParseUblXml)->Arg(100)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteUbl)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadUbl)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseUblXml)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 #if defined(BRENMOORWICK_HAVE_PUGIXML)
 // A well-kept DOM parser on the same text, for scale.
@@ -84,7 +89,7 @@ void BM_PugixmlParseUbl(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
 }
-BENCHMARK(BM_PugixmlParseUbl)->Arg(100)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PugixmlParseUbl)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

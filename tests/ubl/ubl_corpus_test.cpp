@@ -76,7 +76,10 @@ TEST(UblCorpus, WrittenDocumentsValidateAgainstTheOfficialSchemas) {
         {"preset reverse_charge", preset_reverse_charge()},
         {"preset kleinunternehmer", preset_kleinunternehmer()},
         {"preset credit_note", preset_credit_note()},
+        {"every element", testing::invoice_with_every_element()},
     };
+    invoices.emplace_back("every element of a credit note", invoices.back().second);
+    invoices.back().second.type_code = "381";
     for (const std::filesystem::path& file : corpus_files("samples/ubl")) {
         Result<Invoice> invoice = read_ubl(read_file(file.string()));
         ASSERT_TRUE(invoice.ok()) << file.filename();

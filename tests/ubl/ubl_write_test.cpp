@@ -17,6 +17,7 @@ namespace {
 
 using testing::after_ubl_round_trip;
 using testing::dec;
+using testing::invoice_with_every_element;
 using testing::read_ubl_ok;
 
 XmlElement parsed(const std::string& xml) {
@@ -40,33 +41,8 @@ void visit_all(const XmlElement& element, const std::function<void(const XmlElem
     for (const XmlElement& child : element.children) visit_all(child, visit);
 }
 
-// An invoice that fills every field the writer has a condition for.
-Invoice full_invoice() {
-    Invoice invoice = preset_b2b_de();
-    invoice.due_date = "2024-06-30";
-    invoice.project_reference = "PRJ";
-    invoice.contract_reference = "CON";
-    invoice.order_reference = "ORD";
-    invoice.period_start = "2024-05-01";
-    invoice.business_process = "urn:fdc:peppol.eu:2017:poacc:billing:01:1.0";
-    invoice.preceding_invoices = {{"OLD-1", "2024-01-01"}};
-    invoice.totals.allowance_total_amount = dec("1");
-    invoice.totals.charge_total_amount = dec("2");
-    invoice.totals.prepaid_amount = dec("3");
-    invoice.totals.rounding_amount = dec("0.01");
-    invoice.allowances_charges = {
-        AllowanceCharge{true, dec("2"), dec("20"), dec("10"), "FC", "Freight", "S", dec("19")}};
-    invoice.lines.front().allowances_charges = {
-        AllowanceCharge{false, dec("1"), {}, {}, {}, "Rabatt", "S", dec("19")}};
-    invoice.lines.front().base_quantity = dec("100");
-    invoice.lines.front().period_end = "2024-05-31";
-    invoice.lines.front().note = "N";
-    invoice.lines.front().order_line_id = "7";
-    return invoice;
-}
-
 TEST(UblWrite, CreditNoteDocumentKind) {
-    Invoice invoice = full_invoice();
+    Invoice invoice = invoice_with_every_element();
     for (const char* code : {"381", " 396 ", "81", "83", "261", "262", "532"}) {
         invoice.type_code = code;
         const std::string xml = write_ubl(invoice);
@@ -95,7 +71,7 @@ TEST(UblWrite, CreditNoteDocumentKind) {
 }
 
 TEST(UblWrite, ElementOrderOfTheDocument) {
-    Invoice invoice = full_invoice();
+    Invoice invoice = invoice_with_every_element();
     invoice.notes = {{"AAI", "Text"}, {std::nullopt, "#AAI#literal"}};
     const XmlElement root = written(invoice);
     const std::vector<std::string> expected{"cbc:CustomizationID",
@@ -304,8 +280,9 @@ TEST(UblWrite, PartyAndPaymentMeans) {
 }
 
 TEST(UblWrite, PresetsAndFullInvoiceComeBackUnchanged) {
-    for (Invoice invoice : {preset_b2b_de(), preset_b2g_xrechnung(), preset_reverse_charge(),
-                            preset_kleinunternehmer(), preset_credit_note(), full_invoice()}) {
+    for (Invoice invoice :
+         {preset_b2b_de(), preset_b2g_xrechnung(), preset_reverse_charge(),
+          preset_kleinunternehmer(), preset_credit_note(), invoice_with_every_element()}) {
         invoice.notes.push_back({"AAI", "Text"});
         const Invoice back = read_ubl_ok(write_ubl(invoice));
         EXPECT_EQ(back, after_ubl_round_trip(invoice)) << invoice.invoice_number;

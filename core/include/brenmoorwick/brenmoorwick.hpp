@@ -6,6 +6,7 @@
 #include "brenmoorwick/error.hpp"
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/text.hpp"
+#include "brenmoorwick/ubl.hpp"
 #include "brenmoorwick/validate.hpp"
 #include "brenmoorwick/validation.hpp"
 #include "brenmoorwick/version.hpp"

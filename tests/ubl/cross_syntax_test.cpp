@@ -1,0 +1,143 @@
+// CII and UBL carry almost the same fields. A corpus invoice of one syntax, written in the other
+// and read again, keeps every field both carry; the adjustments below are the only fields that
+// cannot survive, each with its reason.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "brenmoorwick/cii.hpp"
+#include "brenmoorwick/model.hpp"
+#include "brenmoorwick/ubl.hpp"
+#include "support/test_support.hpp"
+#include "ubl/ubl_test_support.hpp"
+
+namespace brenmoorwick {
+namespace {
+
+using testing::after_ubl_round_trip;
+using testing::corpus_files;
+using testing::dec;
+using testing::is_category_o;
+using testing::read_file;
+
+// An invoice read from CII, after write_ubl and read_ubl. Besides the UBL round trip itself
+// (warnings, "EM" for a missing endpoint scheme, "S" for a document allowance without category,
+// no category on line allowances, no rate for category "O", a trading name standing in for an
+// empty name), a credit note loses its due date and project reference: the UBL 2.1 CreditNote
+// has neither element at its head.
+Invoice cii_after_ubl(const Invoice& from_cii) {
+    return after_ubl_round_trip(from_cii);
+}
+
+// An invoice read from UBL, after write_cii and read_cii.
+Invoice ubl_after_cii(Invoice invoice) {
+    // Below BASIC the CII profiles have no lines and no line total.
+    if (invoice.profile < Profile::Basic) {
+        invoice.lines.clear();
+        invoice.totals.line_extension_amount = Decimal::zero();
+    }
+    // CII has one payment reference for the document: the first one stands for every means.
+    std::optional<std::string> reference;
+    for (const PaymentMeans& means : invoice.payment_means) {
+        if (!reference) reference = means.payment_id;
+    }
+    for (PaymentMeans& means : invoice.payment_means) means.payment_id = reference;
+    // UBL keeps what follows a note's subject code as written ('#AAK#' and a line break);
+    // CII holds the content in an element of its own, which is read trimmed.
+    for (Note& note : invoice.notes) note.content = std::string(trim(note.content));
+    for (Party* party : {&invoice.seller, &invoice.buyer}) {
+        if (party->endpoint_id && !party->endpoint_scheme) party->endpoint_scheme = "EM";
+    }
+    for (TaxBreakdown& breakdown : invoice.tax_breakdowns) {
+        if (is_category_o(breakdown.category_code)) breakdown.rate_percent = Decimal::zero();
+    }
+    for (AllowanceCharge& record : invoice.allowances_charges) {
+        if (!record.tax_category) record.tax_category = "S";
+        if (is_category_o(*record.tax_category)) record.tax_rate.reset();
+    }
+    for (InvoiceLine& line : invoice.lines) {
+        if (line.unit_code.empty()) line.unit_code = "C62";
+        if (is_category_o(line.tax_category)) line.tax_rate = Decimal::zero();
+        // A line allowance is taxed with its line in both syntaxes: neither writer gives it a
+        // category.
+        for (AllowanceCharge& record : line.allowances_charges) {
+            record.tax_category.reset();
+            record.tax_rate.reset();
+        }
+    }
+    // Warnings name what the first reading could not hold; the second reading has nothing to warn
+    // of.
+    invoice.conversion_warnings.clear();
+    return invoice;
+}
+
+TEST(CrossSyntax, CiiCorpusInvoicesWrittenAsUbl) {
+    const std::vector<std::filesystem::path> files = corpus_files("samples/cii");
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    for (const std::filesystem::path& file : files) {
+        Result<Invoice> from_cii = read_cii(read_file(file.string()));
+        ASSERT_TRUE(from_cii.ok()) << file.filename() << ": " << from_cii.error().to_string();
+        Result<Invoice> back = read_ubl(write_ubl(from_cii.value()));
+        ASSERT_TRUE(back.ok()) << file.filename();
+        EXPECT_EQ(invoice_to_json(back.value()), invoice_to_json(cii_after_ubl(from_cii.value())))
+            << file.filename();
+    }
+}
+
+TEST(CrossSyntax, UblCorpusInvoicesWrittenAsCii) {
+    const std::vector<std::filesystem::path> files = corpus_files("samples/ubl");
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    for (const std::filesystem::path& file : files) {
+        Result<Invoice> from_ubl = read_ubl(read_file(file.string()));
+        ASSERT_TRUE(from_ubl.ok()) << file.filename();
+        Result<Invoice> back = read_cii(write_cii(from_ubl.value()));
+        ASSERT_TRUE(back.ok()) << file.filename() << ": " << back.error().to_string();
+        EXPECT_EQ(invoice_to_json(back.value()), invoice_to_json(ubl_after_cii(from_ubl.value())))
+            << file.filename();
+    }
+}
+
+// The losses above on one invoice that has each of them, so that none hides behind a corpus
+// that happens not to use it.
+TEST(CrossSyntax, FieldsThatCannotSurvive) {
+    Invoice invoice = preset_credit_note();
+    invoice.due_date = "2026-12-31";
+    invoice.project_reference = "PRJ-1";
+    invoice.seller.endpoint_scheme.reset();
+    invoice.payment_means = {PaymentMeans{"58", {}, {}, "DE02", {}, {}},
+                             PaymentMeans{"30", {}, "REF-2", {}, {}, {}}};
+    invoice.lines.front().allowances_charges = {
+        AllowanceCharge{false, dec("1"), {}, {}, {}, "Rabatt", "S", dec("19")}};
+    invoice.conversion_warnings = {"a warning"};
+    invoice.notes = {Note{"AAK", "\nText"}};
+
+    const Invoice via_ubl = read_ubl(write_ubl(invoice)).value();
+    EXPECT_EQ(via_ubl.due_date, std::nullopt);
+    EXPECT_EQ(via_ubl.project_reference, std::nullopt);
+    EXPECT_EQ(via_ubl.seller.endpoint_scheme, "EM");
+    EXPECT_EQ(via_ubl.lines.front().allowances_charges.front().tax_category, std::nullopt);
+    EXPECT_TRUE(via_ubl.conversion_warnings.empty());
+    EXPECT_EQ(via_ubl, cii_after_ubl(invoice));
+
+    const Invoice via_cii = read_cii(write_cii(invoice)).value();
+    EXPECT_EQ(via_cii.due_date, "2026-12-31");
+    EXPECT_EQ(via_cii.project_reference, "PRJ-1");
+    EXPECT_EQ(via_cii.payment_means[0].payment_id, "REF-2");
+    EXPECT_EQ(via_cii.payment_means[1].payment_id, "REF-2");
+    EXPECT_EQ(via_cii.notes.front().content, "Text");
+    EXPECT_EQ(via_cii, ubl_after_cii(invoice));
+
+    invoice.profile = Profile::BasicWl;
+    invoice.customization_id = std::string(profile_customization_id(Profile::BasicWl));
+    const Invoice basic_wl = read_cii(write_cii(invoice)).value();
+    EXPECT_TRUE(basic_wl.lines.empty());
+    EXPECT_EQ(basic_wl.totals.line_extension_amount, Decimal::zero());
+    EXPECT_EQ(basic_wl, ubl_after_cii(invoice));
+}
+
+}  // namespace
+}  // namespace brenmoorwick

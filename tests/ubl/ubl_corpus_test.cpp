@@ -1,0 +1,121 @@
+// The UBL writer and reader against material nobody here wrote: the corpus files and the
+// official UBL 2.1 schemas.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "brenmoorwick/model.hpp"
+#include "brenmoorwick/ubl.hpp"
+#include "support/test_support.hpp"
+#include "ubl/ubl_test_support.hpp"
+
+namespace brenmoorwick {
+namespace {
+
+using testing::after_ubl_round_trip;
+using testing::corpus_files;
+using testing::read_file;
+
+TEST(UblCorpus, EveryFileReadsAndSurvivesWritingAndReadingAgain) {
+    const std::vector<std::filesystem::path> files = corpus_files("samples/ubl");
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    for (const std::filesystem::path& file : files) {
+        Result<Invoice> first = read_ubl(read_file(file.string()));
+        ASSERT_TRUE(first.ok()) << file.filename() << ": " << first.error().to_string();
+        Result<Invoice> second = read_ubl(write_ubl(first.value()));
+        ASSERT_TRUE(second.ok()) << file.filename() << ": " << second.error().to_string();
+        EXPECT_EQ(second.value(), after_ubl_round_trip(first.value()))
+            << file.filename() << "\nfirst:  " << invoice_to_json(first.value())
+            << "\nsecond: " << invoice_to_json(second.value());
+    }
+}
+
+struct WrittenDocument {
+    std::string label;
+    std::filesystem::path path;
+};
+
+// Runs xmllint over all documents of one kind at once (the schemas take long to load) and
+// returns its complaints; empty when every file validates.
+std::string schema_complaints(const std::vector<WrittenDocument>& documents,
+                              const std::string& xsd) {
+    if (documents.empty()) return "";
+    std::string command = "xmllint --noout --nonet --schema '" + xsd + "'";
+    for (const WrittenDocument& document : documents)
+        command += " '" + document.path.string() + "'";
+    int status = 0;
+    std::string output = testing::run_command(command + " 2>&1", "", &status);
+    std::string complaints;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        const std::string line = output.substr(start, end - start);
+        if (!line.ends_with(" validates")) complaints += line + "\n";
+        start = end + 1;
+    }
+    if (status != 0 && complaints.empty())
+        complaints = "xmllint exit status " + std::to_string(status);
+    return complaints;
+}
+
+TEST(UblCorpus, WrittenDocumentsValidateAgainstTheOfficialSchemas) {
+    BRENMOORWICK_REQUIRE_TOOL("xmllint --version", "xmllint (libxml2-utils)");
+    const std::string corpus = BRENMOORWICK_CORPUS_DIR;
+    if (corpus.empty()) GTEST_SKIP() << "no corpus (the schemas come with it)";
+
+    std::vector<std::pair<std::string, Invoice>> invoices = {
+        {"preset b2b_de", preset_b2b_de()},
+        {"preset b2g_xrechnung", preset_b2g_xrechnung()},
+        {"preset reverse_charge", preset_reverse_charge()},
+        {"preset kleinunternehmer", preset_kleinunternehmer()},
+        {"preset credit_note", preset_credit_note()},
+        {"every element", testing::invoice_with_every_element()},
+    };
+    invoices.emplace_back("every element of a credit note", invoices.back().second);
+    invoices.back().second.type_code = "381";
+    for (const std::filesystem::path& file : corpus_files("samples/ubl")) {
+        Result<Invoice> invoice = read_ubl(read_file(file.string()));
+        ASSERT_TRUE(invoice.ok()) << file.filename();
+        invoices.emplace_back(file.filename().string(), std::move(invoice).value());
+    }
+
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("brenmoorwick-ubl-schema-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::vector<WrittenDocument> invoice_documents;
+    std::vector<WrittenDocument> credit_note_documents;
+    for (std::size_t i = 0; i < invoices.size(); ++i) {
+        const auto& [label, invoice] = invoices[i];
+        const WrittenDocument document{label, dir / (std::to_string(i) + ".xml")};
+        std::ofstream(document.path, std::ios::binary) << write_ubl(invoice);
+        (is_credit_note(invoice) ? credit_note_documents : invoice_documents).push_back(document);
+    }
+    ASSERT_FALSE(credit_note_documents.empty());
+    EXPECT_EQ(credit_note_documents.front().label, "preset credit_note");
+
+    const std::string maindoc = corpus + "/xsd/ubl/maindoc/";
+    std::string complaints =
+        schema_complaints(invoice_documents, maindoc + "UBL-Invoice-2.1.xsd") +
+        schema_complaints(credit_note_documents, maindoc + "UBL-CreditNote-2.1.xsd");
+    // Name the source of each complaint rather than the temporary file.
+    for (const auto& documents : {invoice_documents, credit_note_documents}) {
+        for (const WrittenDocument& document : documents) {
+            const std::string path = document.path.string();
+            for (std::size_t at; (at = complaints.find(path)) != std::string::npos;) {
+                complaints.replace(at, path.size(), document.label);
+            }
+        }
+    }
+    std::filesystem::remove_all(dir);
+    EXPECT_TRUE(complaints.empty()) << complaints;
+}
+
+}  // namespace
+}  // namespace brenmoorwick

@@ -20,9 +20,15 @@ using namespace brenmoorwick;
 // About 1 MiB of invoice-like XML: the kind of data the PDF reader inflates.
 std::string invoice_text() {
     std::mt19937 rng(42);
-    const char* pieces[] = {"<ram:IncludedSupplyChainTradeLineItem>\n", "  <ram:LineID>", "</ram:LineID>\n",
-                            "  <ram:ChargeAmount>", "</ram:ChargeAmount>\n", "  <ram:Name>Schraube M",
-                            "</ram:Name>\n", "  <ram:BilledQuantity unitCode=\"C62\">", "</ram:BilledQuantity>\n"};
+    const char* pieces[] = {"<ram:IncludedSupplyChainTradeLineItem>\n",
+                            "  <ram:LineID>",
+                            "</ram:LineID>\n",
+                            "  <ram:ChargeAmount>",
+                            "</ram:ChargeAmount>\n",
+                            "  <ram:Name>Schraube M",
+                            "</ram:Name>\n",
+                            "  <ram:BilledQuantity unitCode=\"C62\">",
+                            "</ram:BilledQuantity>\n"};
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rsm:CrossIndustryInvoice>\n";
     while (text.size() < (1u << 20)) {
         text += pieces[rng() % 9];
@@ -46,8 +52,8 @@ const std::string& compressed_text() {
         const std::string text = invoice_text();
         uLongf size = compressBound(static_cast<uLong>(text.size()));
         std::string out(size, '\0');
-        compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
-                  static_cast<uLong>(text.size()), 6);
+        compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                  reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()), 6);
         out.resize(size);
         return out;
     }();
@@ -73,7 +79,8 @@ void BM_InflateZlib(benchmark::State& state) {
         // Allocates and fills its output like ours does, so that both pay the same for memory.
         std::string buffer(out, '\0');
         uLongf size = static_cast<uLongf>(out);
-        uncompress(reinterpret_cast<Bytef*>(buffer.data()), &size, reinterpret_cast<const Bytef*>(stream.data()),
+        uncompress(reinterpret_cast<Bytef*>(buffer.data()), &size,
+                   reinterpret_cast<const Bytef*>(stream.data()),
                    static_cast<uLong>(stream.size()));
         benchmark::DoNotOptimize(buffer);
     }
@@ -86,9 +93,12 @@ BENCHMARK(BM_InflateZlib);
 void BM_ExtractFromPdfWithLargeStreams(benchmark::State& state) {
     std::string pdf = "%PDF-1.7\n";
     for (int i = 0; i < 20; ++i) {
-        pdf += "1 0 obj\n<< /Filter /FlateDecode >>\nstream\n" + compressed_text() + "\nendstream\nendobj\n";
+        pdf += "1 0 obj\n<< /Filter /FlateDecode >>\nstream\n" + compressed_text() +
+               "\nendstream\nendobj\n";
     }
-    pdf += "2 0 obj\n<< /Type /EmbeddedFile >>\nstream\n<rsm:CrossIndustryInvoice/>\nendstream\nendobj\n%%EOF\n";
+    pdf +=
+        "2 0 obj\n<< /Type /EmbeddedFile "
+        ">>\nstream\n<rsm:CrossIndustryInvoice/>\nendstream\nendobj\n%%EOF\n";
     for (auto _ : state) {
         auto xml = extract_xml_from_pdf(pdf);
         benchmark::DoNotOptimize(xml);

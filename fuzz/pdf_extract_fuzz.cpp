@@ -31,7 +31,9 @@ std::optional<std::string> plain_extract(std::string_view pdf) {
             pos = s + 6;
             continue;
         }
-        const std::size_t begin = pdf.substr(s + 6, 2) == "\r\n" ? s + 8 : pdf.substr(s + 6, 1) == "\n" ? s + 7 : 0;
+        const std::size_t begin = pdf.substr(s + 6, 2) == "\r\n" ? s + 8
+                                  : pdf.substr(s + 6, 1) == "\n" ? s + 7
+                                                                 : 0;
         if (begin == 0) {
             pos = s + 6;
             continue;
@@ -42,19 +44,22 @@ std::optional<std::string> plain_extract(std::string_view pdf) {
         if (end > begin && pdf[end - 1] == '\n') --end;
         if (end > begin && pdf[end - 1] == '\r') --end;
         pos = e + 9;
-        const std::string_view dict = pdf.substr(s - std::min<std::size_t>(s, 768), std::min<std::size_t>(s, 768));
+        const std::string_view dict =
+            pdf.substr(s - std::min<std::size_t>(s, 768), std::min<std::size_t>(s, 768));
         std::string content(pdf.substr(begin, end - begin));
         if (has(dict, "/FlateDecode")) {
             auto inflated = zlib_decompress(content);
             if (!inflated.ok()) continue;
             content = std::move(inflated.value());
         }
-        const std::string_view window = std::string_view(content).substr(0, *xml_prolog_length(content) + 2048);
+        const std::string_view window =
+            std::string_view(content).substr(0, *xml_prolog_length(content) + 2048);
         const bool candidate = has(window, "CrossIndustryInvoice") ||
                                (has(window, "urn:oasis:names:specification:ubl:schema:xsd:") &&
                                 (has(window, "Invoice") || has(window, "CreditNote")));
         if (!candidate) continue;
-        if (has(dict, "/EmbeddedFile") || has(dict, "/text#2Fxml") || has(dict, "/application#2Fxml")) {
+        if (has(dict, "/EmbeddedFile") || has(dict, "/text#2Fxml") ||
+            has(dict, "/application#2Fxml")) {
             return content;
         }
         if (!kept) kept = std::move(content);

@@ -144,7 +144,8 @@ std::array<std::uint8_t, 16> md5(std::string_view data) {
     const std::size_t tail_size = rest < 56 ? 64 : 128;
     const std::uint64_t bit_length = static_cast<std::uint64_t>(data.size()) * 8;
     for (int k = 0; k < 8; ++k) {
-        tail[tail_size - 8 + static_cast<std::size_t>(k)] = static_cast<unsigned char>(bit_length >> (8 * k));
+        tail[tail_size - 8 + static_cast<std::size_t>(k)] =
+            static_cast<unsigned char>(bit_length >> (8 * k));
     }
     transform(state, tail);
     if (tail_size == 128) {
@@ -154,7 +155,8 @@ std::array<std::uint8_t, 16> md5(std::string_view data) {
     std::array<std::uint8_t, 16> digest{};
     for (int word = 0; word < 4; ++word) {
         for (int k = 0; k < 4; ++k) {
-            digest[static_cast<std::size_t>(4 * word + k)] = static_cast<std::uint8_t>(state[word] >> (8 * k));
+            digest[static_cast<std::size_t>(4 * word + k)] =
+                static_cast<std::uint8_t>(state[word] >> (8 * k));
         }
     }
     return digest;

@@ -134,17 +134,21 @@ TEST(ExtractXmlFromPdf, CandidateWindowStartsAfterTheProlog) {
         "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<?producer x?>" + long_comment +
             "<!DOCTYPE r [ <!ENTITY e \"a>b\"> <!-- ] > --> ]>\n  ",
     };
-    std::vector<std::pair<const char*, std::string (*)(const std::string&)>> encodings = {
-        {"stored", [](const std::string& s) { return s; }},
-        {"zlib_store", [](const std::string& s) { return zlib_store(s); }},
+    // Each encoding with the dictionary that announces it.
+    struct Encoding {
+        const char* name;
+        const char* dictionary;
+        std::string (*encode)(const std::string&);
+    };
+    std::vector<Encoding> encodings = {
+        {"stored", "", [](const std::string& s) { return s; }},
+        {"zlib_store", "/Filter /FlateDecode", [](const std::string& s) { return zlib_store(s); }},
     };
 #if BRENMOORWICK_HAVE_ZLIB
-    encodings.push_back({"zlib level 9", zlib_compress});
+    encodings.push_back({"zlib level 9", "/Filter /FlateDecode", zlib_compress});
 #endif
     for (const auto& prolog : prologs) {
-        for (const auto& [encoding, encode] : encodings) {
-            const std::string dictionary =
-                std::string(encoding[0] == 's' && encoding[1] == 't' ? "" : "/Filter /FlateDecode");
+        for (const auto& [encoding, dictionary, encode] : encodings) {
             for (std::size_t marker_end : {std::size_t{2048}, std::size_t{2049}}) {
                 const std::string marker = "CrossIndustryInvoice";
                 std::string xml =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -66,5 +67,13 @@ Utf8Char decode_utf8_before(std::string_view text, std::size_t end);
 bool is_valid_utf8(std::string_view text);
 // Appends the UTF-8 form of a scalar value; surrogates and values beyond U+10FFFF become U+FFFD.
 void append_utf8(std::string& out, char32_t code);
+
+// The number of bytes before the first element of an XML text: a UTF-8 byte order mark, then
+// white space, the XML declaration, processing instructions, comments and a DOCTYPE in any
+// order. The marker windows of format detection start counting after it, since real files open
+// with long licence or generator comments. An unterminated construct is not part of it. With
+// `complete` false the text may be only the start of a document: none is returned when it ends
+// before the prolog does.
+std::optional<std::size_t> xml_prolog_length(std::string_view text, bool complete = true);
 
 }  // namespace brenmoorwick

@@ -1,0 +1,169 @@
+#include <algorithm>
+#include <optional>
+
+#include "brenmoorwick/flate.hpp"
+#include "brenmoorwick/pdfa3.hpp"
+#include "brenmoorwick/text.hpp"
+
+namespace brenmoorwick {
+namespace {
+
+constexpr std::size_t HEADER_WINDOW = 1024;
+constexpr std::size_t DICTIONARY_WINDOW = 768;
+// Counted from the end of the XML prolog: hybrid invoices often open their XML with a licence
+// or generator comment longer than this, and their root element must still be seen.
+constexpr std::size_t CANDIDATE_WINDOW = 2048;
+
+constexpr std::string_view FLATE = "/FlateDecode";
+constexpr std::string_view CII_MARKER = "CrossIndustryInvoice";
+constexpr std::string_view UBL_MARKER = "urn:oasis:names:specification:ubl:schema:xsd:";
+
+bool contains(std::string_view haystack, std::string_view needle) {
+    return haystack.find(needle) != std::string_view::npos;
+}
+
+bool has_embedded_file_marker(std::string_view dictionary) {
+    return contains(dictionary, "/EmbeddedFile") || contains(dictionary, "/text#2Fxml") ||
+           contains(dictionary, "/application#2Fxml");
+}
+
+// All markers are ASCII, and decoding UTF-8 with replacement leaves every ASCII byte as it is
+// and makes none, so the raw bytes are searched directly.
+bool is_invoice_xml(std::string_view window) {
+    return contains(window, CII_MARKER) ||
+           (contains(window, UBL_MARKER) &&
+            (contains(window, "Invoice") || contains(window, "CreditNote")));
+}
+
+// The part of a stream's content the candidate test reads, or none when the content seen so far
+// ends before it does.
+std::optional<std::string_view> candidate_window(std::string_view content, bool complete) {
+    const auto prolog = xml_prolog_length(content, complete);
+    if (!prolog) {
+        return std::nullopt;
+    }
+    const std::size_t end = *prolog + CANDIDATE_WINDOW;
+    if (content.size() < end && !complete) {
+        return std::nullopt;
+    }
+    return content.substr(0, std::min(end, content.size()));
+}
+
+enum class Verdict { NotInvoice, Invoice, Unreadable };
+
+// Inflates only as much of a compressed stream as the candidate test needs: from the window
+// without a prolog upwards, growing geometrically, so the total work stays within a small
+// multiple of the window. `prefix` receives what was inflated.
+Verdict test_compressed(std::string_view data, InflatedPrefix& prefix) {
+    std::size_t want = CANDIDATE_WINDOW;
+    for (;;) {
+        auto inflated = zlib_decompress_prefix(data, want);
+        if (!inflated.ok()) {
+            return Verdict::Unreadable;
+        }
+        prefix = std::move(inflated.value());
+        if (auto window = candidate_window(prefix.data, prefix.complete)) {
+            return is_invoice_xml(*window) ? Verdict::Invoice : Verdict::NotInvoice;
+        }
+        const auto prolog = xml_prolog_length(prefix.data, false);
+        want = std::max(want * 2, prolog ? *prolog + CANDIDATE_WINDOW : 0);
+    }
+}
+
+struct Stream {
+    std::size_t keyword;  // offset of "stream"
+    std::size_t data_begin;
+    std::size_t data_end;
+    std::size_t next;  // where the scan goes on
+};
+
+// The next stream at or after `pos`: none ends the scan.
+std::optional<Stream> next_stream(std::string_view pdf, std::size_t pos) {
+    while (pos <= pdf.size()) {
+        const std::size_t s = pdf.find("stream", pos);
+        if (s == std::string_view::npos) {
+            return std::nullopt;
+        }
+        if (s >= 3 && pdf.substr(s - 3, 3) == "end") {
+            pos = s + 6;
+            continue;
+        }
+        std::size_t begin = 0;
+        if (pdf.substr(s + 6, 2) == "\r\n") {
+            begin = s + 8;
+        } else if (pdf.substr(s + 6, 1) == "\n") {
+            begin = s + 7;
+        } else {
+            pos = s + 6;
+            continue;
+        }
+        const std::size_t e = pdf.find("endstream", begin);
+        if (e == std::string_view::npos) {
+            return std::nullopt;
+        }
+        std::size_t end = e;
+        if (end > begin && pdf[end - 1] == '\n') {
+            --end;
+        }
+        if (end > begin && pdf[end - 1] == '\r') {
+            --end;
+        }
+        return Stream{s, begin, end, e + 9};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<std::string> extract_xml_from_pdf(std::string_view pdf) {
+    const std::size_t header = pdf.find("%PDF-");
+    if (header == std::string_view::npos || header >= HEADER_WINDOW) {
+        return Error(Error::Kind::Pdf, "Input does not contain a valid %PDF- header");
+    }
+
+    std::optional<std::string> kept;
+    for (auto stream = next_stream(pdf, 0); stream; stream = next_stream(pdf, stream->next)) {
+        const std::size_t dictionary_begin =
+            stream->keyword - std::min(stream->keyword, DICTIONARY_WINDOW);
+        const std::string_view dictionary =
+            pdf.substr(dictionary_begin, stream->keyword - dictionary_begin);
+        const std::string_view data =
+            pdf.substr(stream->data_begin, stream->data_end - stream->data_begin);
+        const bool marked = has_embedded_file_marker(dictionary);
+
+        if (!contains(dictionary, FLATE)) {
+            if (is_invoice_xml(*candidate_window(data, true)) && (marked || !kept)) {
+                if (marked) {
+                    return std::string(data);
+                }
+                kept = std::string(data);
+            }
+            continue;
+        }
+
+        InflatedPrefix prefix;
+        if (test_compressed(data, prefix) != Verdict::Invoice || (!marked && kept)) {
+            continue;
+        }
+        // The rest is inflated only for a stream that is returned or kept; one that fails
+        // further on is skipped like any unreadable stream.
+        if (!prefix.complete) {
+            auto whole = zlib_decompress(data);
+            if (!whole.ok()) {
+                continue;
+            }
+            prefix.data = std::move(whole.value());
+        }
+        if (marked) {
+            return std::move(prefix.data);
+        }
+        kept = std::move(prefix.data);
+    }
+    if (kept) {
+        return std::move(*kept);
+    }
+    return Error(Error::Kind::Pdf,
+                 "No embedded ZUGFeRD / Factur-X / XRechnung XML stream found in PDF");
+}
+
+}  // namespace brenmoorwick

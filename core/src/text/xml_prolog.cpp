@@ -1,0 +1,85 @@
+#include "brenmoorwick/text.hpp"
+
+namespace brenmoorwick {
+namespace {
+
+constexpr std::size_t NOT_FOUND = std::string_view::npos;
+
+bool is_xml_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The offset just after the DOCTYPE declaration that starts at `start`, or NOT_FOUND. Its '>'
+// may appear inside quoted literals, comments and processing instructions of the internal subset.
+std::size_t doctype_end(std::string_view text, std::size_t start) {
+    int depth = 0;
+    for (std::size_t i = start + 2; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"' || c == '\'') {
+            i = text.find(c, i + 1);
+            if (i == NOT_FOUND) {
+                return NOT_FOUND;
+            }
+        } else if (depth > 0 && text.compare(i, 4, "<!--") == 0) {
+            i = text.find("-->", i + 4);
+            if (i == NOT_FOUND) {
+                return NOT_FOUND;
+            }
+            i += 2;
+        } else if (depth > 0 && text.compare(i, 2, "<?") == 0) {
+            i = text.find("?>", i + 2);
+            if (i == NOT_FOUND) {
+                return NOT_FOUND;
+            }
+            i += 1;
+        } else if (c == '[') {
+            ++depth;
+        } else if (c == ']') {
+            depth = depth > 0 ? depth - 1 : 0;
+        } else if (c == '>' && depth == 0) {
+            return i + 1;
+        }
+    }
+    return NOT_FOUND;
+}
+
+// True when the text ends with a proper start of `opener`, so that more text could complete it.
+bool ends_inside(std::string_view rest, std::string_view opener) {
+    return rest.size() < opener.size() && opener.substr(0, rest.size()) == rest;
+}
+
+}  // namespace
+
+std::optional<std::size_t> xml_prolog_length(std::string_view text, bool complete) {
+    std::size_t pos = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    for (;;) {
+        while (pos < text.size() && is_xml_space(text[pos])) {
+            ++pos;
+        }
+        const std::string_view rest = text.substr(pos);
+        std::size_t end = NOT_FOUND;
+        if (rest.starts_with("<?")) {
+            end = text.find("?>", pos + 2);
+            end = end == NOT_FOUND ? end : end + 2;
+        } else if (rest.starts_with("<!--")) {
+            end = text.find("-->", pos + 4);
+            end = end == NOT_FOUND ? end : end + 3;
+        } else if (rest.starts_with("<!DOCTYPE")) {
+            end = doctype_end(text, pos);
+        } else if (!complete &&
+                   (rest.empty() || ends_inside(rest, "<!--") || ends_inside(rest, "<!DOCTYPE"))) {
+            return std::nullopt;
+        } else {
+            return pos;
+        }
+        if (end == NOT_FOUND) {
+            if (!complete) {
+                return std::nullopt;
+            }
+            return pos;
+        }
+        pos = end;
+    }
+}
+
+}  // namespace brenmoorwick

@@ -16,7 +16,7 @@
 namespace brenmoorwick::oracle {
 
 class BitReader {
-public:
+  public:
     explicit BitReader(std::string_view data) : data_(data) {}
 
     bool bits(unsigned n, std::uint32_t& value) {
@@ -50,7 +50,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::string_view data_;
     std::size_t pos_ = 0;
     std::uint64_t buffer_ = 0;
@@ -90,7 +90,7 @@ inline Result<Huffman> build_huffman(const std::vector<std::uint8_t>& lengths) {
 }
 
 class Decoder {
-public:
+  public:
     explicit Decoder(std::string_view data) : in_(data) {}
 
     Result<std::string> run() {
@@ -137,7 +137,7 @@ public:
         }
     }
 
-private:
+  private:
     static Error pdf(const char* message) { return Error(Error::Kind::Pdf, message); }
     static Error eof() { return pdf("Unexpected EOF in DEFLATE stream"); }
     static Error limit() { return Error(Error::Kind::Limit, "Inflate output exceeds limit"); }
@@ -169,7 +169,8 @@ private:
         hlit += 257;
         hdist += 1;
         hclen += 4;
-        static constexpr int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+        static constexpr int order[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                          11, 4,  12, 3, 13, 2, 14, 1, 15};
         std::vector<std::uint8_t> cl(19, 0);
         for (std::uint32_t i = 0; i < hclen; ++i) {
             std::uint32_t v = 0;
@@ -215,7 +216,8 @@ private:
         if (lengths.size() > hlit + hdist) {
             return pdf("Dynamic Huffman length overshoot");
         }
-        auto lit = build_huffman(std::vector<std::uint8_t>(lengths.begin(), lengths.begin() + hlit));
+        auto lit =
+            build_huffman(std::vector<std::uint8_t>(lengths.begin(), lengths.begin() + hlit));
         if (!lit.ok()) {
             return lit.take_error();
         }
@@ -227,13 +229,14 @@ private:
     }
 
     Result<bool> block(const Huffman& lit, const Huffman& dist) {
-        static constexpr int lbase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                          31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+        static constexpr int lbase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                          15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                          67, 83, 99, 115, 131, 163, 195, 227, 258};
         static constexpr int lextra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                            2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-        static constexpr int dbase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                          33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
-                                          1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+        static constexpr int dbase[30] = {
+            1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+            193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
         static constexpr int dextra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                            6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
         for (;;) {

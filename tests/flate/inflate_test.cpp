@@ -18,7 +18,7 @@ namespace {
 // Writes DEFLATE bits: plain values least significant bit first, Huffman codes most significant
 // bit first, as RFC 1951 packs them.
 class BitWriter {
-public:
+  public:
     BitWriter& bits(std::uint32_t value, unsigned n) {
         for (unsigned i = 0; i < n; ++i) {
             put((value >> i) & 1u);
@@ -39,7 +39,7 @@ public:
     }
     std::string done() const { return out_; }
 
-private:
+  private:
     void put(std::uint32_t bit) {
         if (used_ == 0) {
             out_.push_back('\0');
@@ -67,10 +67,12 @@ BitWriter& fixed_literal(BitWriter& w, unsigned symbol) {
 
 // A dynamic block header with the code-length code {1: '0', 18: '1'} (the only two lengths set)
 // followed by the given code-length symbols, each 18 with its 7 extra bits.
-BitWriter dynamic_header(unsigned hlit, unsigned hdist, const std::vector<std::pair<unsigned, unsigned>>& items) {
+BitWriter dynamic_header(unsigned hlit, unsigned hdist,
+                         const std::vector<std::pair<unsigned, unsigned>>& items) {
     BitWriter w;
     w.bits(1, 1).bits(2, 2).bits(hlit - 257, 5).bits(hdist - 1, 5).bits(18 - 4, 4);
-    // Order 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1: 18 (third) and 1 (eighteenth) get length 1.
+    // Order 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1: 18 (third) and 1 (eighteenth) get
+    // length 1.
     for (int i = 0; i < 18; ++i) {
         w.bits(i == 2 || i == 17 ? 1 : 0, 3);
     }
@@ -110,8 +112,8 @@ TEST(Inflate, EachMalformedStreamGivesItsMessage) {
 
     // Only symbol 256 has a code ('0'); the code '1' never completes.
     std::vector<std::pair<unsigned, unsigned>> only_end = {{18, 127}, {18, 127 - 20}};  // 256 zeros
-    only_end.push_back({1, 0});                                                         // 256: length 1
-    only_end.push_back({1, 0});                                                         // distance 0
+    only_end.push_back({1, 0});  // 256: length 1
+    only_end.push_back({1, 0});  // distance 0
     BitWriter invalid_code = dynamic_header(257, 1, only_end);
     invalid_code.code(1, 1).bits(0, 14).bits(0, 8);
 
@@ -136,20 +138,31 @@ TEST(Inflate, EachMalformedStreamGivesItsMessage) {
     const std::vector<ErrorCase> cases = {
         {"empty input", "", "Unexpected EOF in DEFLATE stream"},
         {"ends inside a fixed block", truncated_fixed.done(), "Unexpected EOF in DEFLATE stream"},
-        {"ends inside a stored header", std::string("\x01\x05\x00", 3), "Unexpected EOF in DEFLATE stream"},
+        {"ends inside a stored header", std::string("\x01\x05\x00", 3),
+         "Unexpected EOF in DEFLATE stream"},
         {"block type 3", "\x07", "Invalid DEFLATE block type 3"},
-        {"stored LEN 5 NLEN FFFF", std::string("\x01\x05\x00\xFF\xFF" "abcde", 10), "Corrupt DEFLATE stored block length"},
-        {"stored block short of LEN", std::string("\x01\x05\x00\xFA\xFF" "abcd", 9), "Truncated DEFLATE stored block"},
+        {"stored LEN 5 NLEN FFFF",
+         std::string("\x01\x05\x00\xFF\xFF"
+                     "abcde",
+                     10),
+         "Corrupt DEFLATE stored block length"},
+        {"stored block short of LEN",
+         std::string("\x01\x05\x00\xFA\xFF"
+                     "abcd",
+                     9),
+         "Truncated DEFLATE stored block"},
         {"repeat before any length", repeat_first.done(), "Invalid repeat in dynamic Huffman"},
         {"repeat past HLIT + HDIST", overshoot.done(), "Dynamic Huffman length overshoot"},
         {"code never completes", invalid_code.done(), "Invalid Huffman code in DEFLATE stream"},
-        {"incomplete code at the end of input", invalid_code_short.done(), "Unexpected EOF in DEFLATE stream"},
+        {"incomplete code at the end of input", invalid_code_short.done(),
+         "Unexpected EOF in DEFLATE stream"},
         {"literal/length 286", lit286.done(), "Invalid DEFLATE literal/length symbol"},
         {"literal/length 287", lit287.done(), "Invalid DEFLATE literal/length symbol"},
         {"distance 30", dist30.done(), "Invalid DEFLATE distance symbol"},
         {"distance 31", dist31.done(), "Invalid DEFLATE distance symbol"},
         {"distance 1 before any output", no_history.done(), "DEFLATE distance out of range"},
-        {"distance 2 after one byte, across blocks", across_blocks.done(), "DEFLATE distance out of range"},
+        {"distance 2 after one byte, across blocks", across_blocks.done(),
+         "DEFLATE distance out of range"},
     };
     for (const auto& c : cases) {
         auto ours = inflate(c.deflate);
@@ -242,8 +255,9 @@ std::string zlib_deflate(const std::string& input, int level, int strategy) {
 std::vector<std::pair<const char*, std::string>> sample_data() {
     std::mt19937 rng(1951);
     std::string text;
-    const char* words[] = {"Rechnung ", "invoice ", "<ram:LineTotalAmount>", "19.00", "</ram:", "\n  ",
-                           "Umsatzsteuer ", "EUR", "BT-", "Leitweg-ID "};
+    const char* words[] = {"Rechnung ", "invoice ",   "<ram:LineTotalAmount>", "19.00",
+                           "</ram:",    "\n  ",       "Umsatzsteuer ",         "EUR",
+                           "BT-",       "Leitweg-ID "};
     while (text.size() < 300000) {
         text += words[rng() % 10];
     }
@@ -255,7 +269,11 @@ std::vector<std::pair<const char*, std::string>> sample_data() {
     while (repetitive.size() < 400000) {
         repetitive += std::string(rng() % 300 + 1, static_cast<char>('a' + rng() % 3));
     }
-    return {{"text", text}, {"random", random}, {"repetitive", repetitive}, {"empty", ""}, {"one byte", "x"}};
+    return {{"text", text},
+            {"random", random},
+            {"repetitive", repetitive},
+            {"empty", ""},
+            {"one byte", "x"}};
 }
 
 // Whatever zlib's deflate makes, at any level and with any strategy, inflates to its input.
@@ -273,7 +291,8 @@ TEST(Inflate, DecodesWhatZlibDeflateMakes) {
                 auto out = zlib_decompress(stream);
                 ASSERT_TRUE(out.ok()) << data_name << ' ' << strategy_name << ' ' << level << ": "
                                       << out.error().to_string();
-                EXPECT_TRUE(out.value() == data) << data_name << ' ' << strategy_name << ' ' << level;
+                EXPECT_TRUE(out.value() == data)
+                    << data_name << ' ' << strategy_name << ' ' << level;
             }
         }
     }
@@ -303,7 +322,11 @@ TEST(Inflate, AgreesWithTheBitAtATimeDecoderOnDamagedStreams) {
         if (round % 3 == 0) {
             // A dynamic header of random lengths, then random bits.
             BitWriter w;
-            w.bits(rng() & 1u, 1).bits(2, 2).bits(rng() % 32, 5).bits(rng() % 32, 5).bits(rng() % 16, 4);
+            w.bits(rng() & 1u, 1)
+                .bits(2, 2)
+                .bits(rng() % 32, 5)
+                .bits(rng() % 32, 5)
+                .bits(rng() % 16, 4);
             for (int i = 0; i < 19; ++i) {
                 w.bits(rng() % 8, 3);
             }
@@ -323,8 +346,8 @@ TEST(Inflate, AgreesWithTheBitAtATimeDecoderOnDamagedStreams) {
         }
         auto ours = inflate(input);
         auto plain = oracle::inflate(input);
-        ASSERT_EQ(ours.ok(), plain.ok()) << "round " << round << ": "
-                                         << (ours.ok() ? plain.error() : ours.error()).to_string();
+        ASSERT_EQ(ours.ok(), plain.ok())
+            << "round " << round << ": " << (ours.ok() ? plain.error() : ours.error()).to_string();
         if (ours.ok()) {
             ASSERT_TRUE(ours.value() == plain.value()) << "round " << round;
         } else {
@@ -367,7 +390,8 @@ TEST(Inflate, OutputOfExactlyTheLimitPassesOneByteMoreFails) {
                 EXPECT_EQ(out.value().find_first_not_of('\0'), std::string::npos) << path;
             } else {
                 ASSERT_FALSE(out.ok()) << path;
-                EXPECT_EQ(out.error(), Error(Error::Kind::Limit, "Inflate output exceeds limit")) << path;
+                EXPECT_EQ(out.error(), Error(Error::Kind::Limit, "Inflate output exceeds limit"))
+                    << path;
             }
         }
     }

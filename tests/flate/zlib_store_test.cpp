@@ -52,7 +52,8 @@ TEST(ZlibStore, SystemZlibInflatesItBackToTheInput) {
         std::string back(n, '\0');
         uLongf back_size = static_cast<uLongf>(n);
         const int rc = uncompress(reinterpret_cast<Bytef*>(back.data()), &back_size,
-                                  reinterpret_cast<const Bytef*>(stored.data()), static_cast<uLong>(stored.size()));
+                                  reinterpret_cast<const Bytef*>(stored.data()),
+                                  static_cast<uLong>(stored.size()));
         ASSERT_EQ(rc, Z_OK) << "size " << n;
         EXPECT_EQ(back_size, n);
         EXPECT_TRUE(back == input) << "size " << n;

@@ -17,12 +17,14 @@
 namespace brenmoorwick {
 namespace {
 
-const std::string CII = "<rsm:CrossIndustryInvoice xmlns:rsm=\"urn:un:unece:uncefact\"><a/></rsm:CrossIndustryInvoice>";
+const std::string CII =
+    "<rsm:CrossIndustryInvoice xmlns:rsm=\"urn:un:unece:uncefact\"><a/></rsm:CrossIndustryInvoice>";
 const std::string OTHER = "BT /F1 12 Tf (Rechnung) Tj ET";
 
-std::string object(const std::string& dictionary, const std::string& data, const std::string& after_keyword = "\n",
-                   const std::string& before_end = "\n") {
-    return "1 0 obj\n<< " + dictionary + " >>\nstream" + after_keyword + data + before_end + "endstream\nendobj\n";
+std::string object(const std::string& dictionary, const std::string& data,
+                   const std::string& after_keyword = "\n", const std::string& before_end = "\n") {
+    return "1 0 obj\n<< " + dictionary + " >>\nstream" + after_keyword + data + before_end +
+           "endstream\nendobj\n";
 }
 
 std::string pdf(const std::vector<std::string>& objects) {
@@ -44,7 +46,8 @@ std::string extracted(const std::string& input) {
 }
 
 const std::string NO_HEADER = "PDF/A-3b error: Input does not contain a valid %PDF- header";
-const std::string NONE_FOUND = "PDF/A-3b error: No embedded ZUGFeRD / Factur-X / XRechnung XML stream found in PDF";
+const std::string NONE_FOUND =
+    "PDF/A-3b error: No embedded ZUGFeRD / Factur-X / XRechnung XML stream found in PDF";
 
 TEST(ExtractXmlFromPdf, ScanRules) {
     const std::string marked_cii = object(MARKED, CII);
@@ -63,37 +66,47 @@ TEST(ExtractXmlFromPdf, ScanRules) {
         {"unmarked stored CII", pdf({object("", OTHER), object("/Length 99", CII)}), "ok: " + CII},
         {"lone carriage return after the keyword is no stream",
          pdf({object(MARKED, "<CrossIndustryInvoice-not/>", "\r"), object("", CII)}), "ok: " + CII},
-        {"endstream is never the start of a stream", pdf({"endstream\n" + CII + "\nendstream\n"}), NONE_FOUND},
+        {"endstream is never the start of a stream", pdf({"endstream\n" + CII + "\nendstream\n"}),
+         NONE_FOUND},
         {"missing endstream ends the scan, keeping what came before",
          pdf({object("", CII), tail, object(MARKED, CII + "later")}), "ok: " + CII},
         {"missing endstream without a candidate", pdf({object("", OTHER), tail}), NONE_FOUND},
         {"marked candidate wins over an earlier unmarked one",
-         pdf({object("", CII + "first"), object(MARKED, CII + "second"), object(MARKED, CII + "third")}),
+         pdf({object("", CII + "first"), object(MARKED, CII + "second"),
+              object(MARKED, CII + "third")}),
          "ok: " + CII + "second"},
-        {"first unmarked candidate wins", pdf({object("", CII + "first"), object("", CII + "second")}),
-         "ok: " + CII + "first"},
+        {"first unmarked candidate wins",
+         pdf({object("", CII + "first"), object("", CII + "second")}), "ok: " + CII + "first"},
         {"each embedded-file marker counts",
-         pdf({object("", CII + "0"), object("/Subtype /application#2Fxml", CII + "1")}), "ok: " + CII + "1"},
+         pdf({object("", CII + "0"), object("/Subtype /application#2Fxml", CII + "1")}),
+         "ok: " + CII + "1"},
         {"marked stream that is not zlib data is skipped",
-         pdf({object(FLATE_MARKED, "garbage" + CII), SPACER, object(MARKED, CII + "next")}), "ok: " + CII + "next"},
+         pdf({object(FLATE_MARKED, "garbage" + CII), SPACER, object(MARKED, CII + "next")}),
+         "ok: " + CII + "next"},
         {"a dictionary window reaching into the object before takes its filter",
          pdf({object(FLATE_MARKED, "garbage"), object(MARKED, CII)}), NONE_FOUND},
         {"marked compressed stream", pdf({object(FLATE_MARKED, zlib_store(CII))}), "ok: " + CII},
         {"UBL namespace alone is no candidate",
-         pdf({object(MARKED, "<Order xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Order-2\"/>")}), NONE_FOUND},
+         pdf({object(MARKED,
+                     "<Order xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Order-2\"/>")}),
+         NONE_FOUND},
         {"UBL credit note",
-         pdf({object(MARKED, "<CreditNote xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2\"/>")}),
+         pdf({object(
+             MARKED,
+             "<CreditNote xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2\"/>")}),
          "ok: <CreditNote xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2\"/>"},
-        {"two CRLF pairs before endstream keep the first", pdf({object(MARKED, CII + "\r\n", "\r\n", "\r\n")}),
-         "ok: " + CII + "\r\n"},
-        {"one line feed and one carriage return are dropped", pdf({object(MARKED, CII + "\n\r", "\n", "\n")}),
-         "ok: " + CII + "\n"},
+        {"two CRLF pairs before endstream keep the first",
+         pdf({object(MARKED, CII + "\r\n", "\r\n", "\r\n")}), "ok: " + CII + "\r\n"},
+        {"one line feed and one carriage return are dropped",
+         pdf({object(MARKED, CII + "\n\r", "\n", "\n")}), "ok: " + CII + "\n"},
         {"empty data", pdf({object(MARKED, "", "\r\n", "")}), NONE_FOUND},
         // The dictionary window is the 768 bytes before the keyword.
         {"marker just inside the dictionary window",
-         pdf({object("", CII + "0"), object("/EmbeddedFile" + std::string(751, ' '), CII + "1")}), "ok: " + CII + "1"},
+         pdf({object("", CII + "0"), object("/EmbeddedFile" + std::string(751, ' '), CII + "1")}),
+         "ok: " + CII + "1"},
         {"marker just outside the dictionary window",
-         pdf({object("", CII + "0"), object("/EmbeddedFile" + std::string(752, ' '), CII + "1")}), "ok: " + CII + "0"},
+         pdf({object("", CII + "0"), object("/EmbeddedFile" + std::string(752, ' '), CII + "1")}),
+         "ok: " + CII + "0"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(extracted(c.pdf), c.expected) << c.name;
@@ -104,8 +117,8 @@ TEST(ExtractXmlFromPdf, ScanRules) {
 std::string zlib_compress(const std::string& data) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     std::string out(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-              static_cast<uLong>(data.size()), 9);
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+              reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 9);
     out.resize(size);
     return out;
 }
@@ -121,31 +134,39 @@ TEST(ExtractXmlFromPdf, CandidateWindowStartsAfterTheProlog) {
         "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<?producer x?>" + long_comment +
             "<!DOCTYPE r [ <!ENTITY e \"a>b\"> <!-- ] > --> ]>\n  ",
     };
-    std::vector<std::pair<const char*, std::string (*)(const std::string&)>> encodings = {
-        {"stored", [](const std::string& s) { return s; }},
-        {"zlib_store", [](const std::string& s) { return zlib_store(s); }},
+    // Each encoding with the dictionary that announces it.
+    struct Encoding {
+        const char* name;
+        const char* dictionary;
+        std::string (*encode)(const std::string&);
+    };
+    std::vector<Encoding> encodings = {
+        {"stored", "", [](const std::string& s) { return s; }},
+        {"zlib_store", "/Filter /FlateDecode", [](const std::string& s) { return zlib_store(s); }},
     };
 #if BRENMOORWICK_HAVE_ZLIB
-    encodings.push_back({"zlib level 9", zlib_compress});
+    encodings.push_back({"zlib level 9", "/Filter /FlateDecode", zlib_compress});
 #endif
     for (const auto& prolog : prologs) {
-        for (const auto& [encoding, encode] : encodings) {
-            const std::string dictionary = std::string(encoding[0] == 's' && encoding[1] == 't' ? "" : "/Filter /FlateDecode");
+        for (const auto& [encoding, dictionary, encode] : encodings) {
             for (std::size_t marker_end : {std::size_t{2048}, std::size_t{2049}}) {
                 const std::string marker = "CrossIndustryInvoice";
-                std::string xml = prolog + "<r>" + std::string(marker_end - 3 - marker.size(), ' ') + marker;
+                std::string xml =
+                    prolog + "<r>" + std::string(marker_end - 3 - marker.size(), ' ') + marker;
                 xml += std::string(100000, 'x');
                 const std::string input = pdf({object(dictionary, encode(xml))});
                 const std::string expected = marker_end == 2048 ? "ok: " + xml : NONE_FOUND;
                 EXPECT_TRUE(extracted(input) == expected)
-                    << encoding << ", prolog of " << prolog.size() << " bytes, marker ending at " << marker_end;
+                    << encoding << ", prolog of " << prolog.size() << " bytes, marker ending at "
+                    << marker_end;
             }
         }
     }
     // An unterminated comment is no prolog: the window starts where it does.
     const std::string open_comment = "<!-- " + std::string(3000, 'L') + " CrossIndustryInvoice";
     EXPECT_EQ(extracted(pdf({object("", open_comment)})), NONE_FOUND);
-    EXPECT_EQ(extracted(pdf({object("", "<!-- CrossIndustryInvoice")})), "ok: <!-- CrossIndustryInvoice");
+    EXPECT_EQ(extracted(pdf({object("", "<!-- CrossIndustryInvoice")})),
+              "ok: <!-- CrossIndustryInvoice");
 }
 
 // A stream whose start inflates but whose rest does not is no candidate, however it is marked.
@@ -154,8 +175,10 @@ TEST(ExtractXmlFromPdf, StreamFailingAfterItsWindowIsSkipped) {
     std::string broken = zlib_store(xml);
     broken.resize(broken.size() / 2);
     EXPECT_EQ(extracted(pdf({object(FLATE_MARKED, broken)})), NONE_FOUND);
-    EXPECT_EQ(extracted(pdf({object("/Filter /FlateDecode", broken), object("", CII)})), "ok: " + CII);
-    EXPECT_EQ(extracted(pdf({object("", CII + "0"), object(FLATE_MARKED, broken)})), "ok: " + CII + "0");
+    EXPECT_EQ(extracted(pdf({object("/Filter /FlateDecode", broken), object("", CII)})),
+              "ok: " + CII);
+    EXPECT_EQ(extracted(pdf({object("", CII + "0"), object(FLATE_MARKED, broken)})),
+              "ok: " + CII + "0");
 }
 
 // Every hybrid invoice of the corpus gives, byte for byte, the XML attachment pdfdetach saves.
@@ -165,9 +188,11 @@ TEST(ExtractXmlFromPdf, CorpusEqualsPdfdetach) {
         GTEST_SKIP() << "no corpus";
     }
     // pdfdetach -v exits with status 99, so the probe looks at what it prints.
-    BRENMOORWICK_REQUIRE_TOOL("pdfdetach -v 2>&1 | grep -q 'pdfdetach version'", "pdfdetach (poppler-utils)");
+    BRENMOORWICK_REQUIRE_TOOL("pdfdetach -v 2>&1 | grep -q 'pdfdetach version'",
+                              "pdfdetach (poppler-utils)");
     namespace fs = std::filesystem;
-    const fs::path temp = fs::temp_directory_path() / ("brenmoorwick-pdfdetach-" + std::to_string(::getpid()));
+    const fs::path temp =
+        fs::temp_directory_path() / ("brenmoorwick-pdfdetach-" + std::to_string(::getpid()));
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(fs::path(corpus) / "samples" / "pdf")) {
         if (entry.path().extension() != ".pdf") {
@@ -178,8 +203,9 @@ TEST(ExtractXmlFromPdf, CorpusEqualsPdfdetach) {
         fs::remove_all(temp);
         fs::create_directories(temp);
         int status = 0;
-        testing::run_command("pdfdetach -saveall -o '" + temp.string() + "' '" + entry.path().string() + "'", "",
-                             &status);
+        testing::run_command(
+            "pdfdetach -saveall -o '" + temp.string() + "' '" + entry.path().string() + "'", "",
+            &status);
         ASSERT_EQ(status, 0) << name;
         std::vector<std::string> attachments;
         for (const auto& saved : fs::directory_iterator(temp)) {
@@ -193,7 +219,8 @@ TEST(ExtractXmlFromPdf, CorpusEqualsPdfdetach) {
         for (const auto& a : attachments) {
             equal = equal || a == ours.value();
         }
-        EXPECT_TRUE(equal) << name << ": differs from all " << attachments.size() << " XML attachments";
+        EXPECT_TRUE(equal) << name << ": differs from all " << attachments.size()
+                           << " XML attachments";
     }
     fs::remove_all(temp);
     EXPECT_GT(files, 0u);

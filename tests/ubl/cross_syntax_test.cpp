@@ -62,13 +62,15 @@ Invoice ubl_after_cii(Invoice invoice) {
     for (InvoiceLine& line : invoice.lines) {
         if (line.unit_code.empty()) line.unit_code = "C62";
         if (is_category_o(line.tax_category)) line.tax_rate = Decimal::zero();
-        // A line allowance is taxed with its line in both syntaxes: neither writer gives it a category.
+        // A line allowance is taxed with its line in both syntaxes: neither writer gives it a
+        // category.
         for (AllowanceCharge& record : line.allowances_charges) {
             record.tax_category.reset();
             record.tax_rate.reset();
         }
     }
-    // Warnings name what the first reading could not hold; the second reading has nothing to warn of.
+    // Warnings name what the first reading could not hold; the second reading has nothing to warn
+    // of.
     invoice.conversion_warnings.clear();
     return invoice;
 }

@@ -43,10 +43,12 @@ struct WrittenDocument {
 
 // Runs xmllint over all documents of one kind at once (the schemas take long to load) and
 // returns its complaints; empty when every file validates.
-std::string schema_complaints(const std::vector<WrittenDocument>& documents, const std::string& xsd) {
+std::string schema_complaints(const std::vector<WrittenDocument>& documents,
+                              const std::string& xsd) {
     if (documents.empty()) return "";
     std::string command = "xmllint --noout --nonet --schema '" + xsd + "'";
-    for (const WrittenDocument& document : documents) command += " '" + document.path.string() + "'";
+    for (const WrittenDocument& document : documents)
+        command += " '" + document.path.string() + "'";
     int status = 0;
     std::string output = testing::run_command(command + " 2>&1", "", &status);
     std::string complaints;
@@ -58,7 +60,8 @@ std::string schema_complaints(const std::vector<WrittenDocument>& documents, con
         if (!line.ends_with(" validates")) complaints += line + "\n";
         start = end + 1;
     }
-    if (status != 0 && complaints.empty()) complaints = "xmllint exit status " + std::to_string(status);
+    if (status != 0 && complaints.empty())
+        complaints = "xmllint exit status " + std::to_string(status);
     return complaints;
 }
 
@@ -73,16 +76,18 @@ TEST(UblCorpus, WrittenDocumentsValidateAgainstTheOfficialSchemas) {
         {"preset reverse_charge", preset_reverse_charge()},
         {"preset kleinunternehmer", preset_kleinunternehmer()},
         {"preset credit_note", preset_credit_note()},
+        {"every element", testing::invoice_with_every_element()},
     };
+    invoices.emplace_back("every element of a credit note", invoices.back().second);
+    invoices.back().second.type_code = "381";
     for (const std::filesystem::path& file : corpus_files("samples/ubl")) {
         Result<Invoice> invoice = read_ubl(read_file(file.string()));
         ASSERT_TRUE(invoice.ok()) << file.filename();
         invoices.emplace_back(file.filename().string(), std::move(invoice).value());
     }
 
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() /
-        ("brenmoorwick-ubl-schema-" + std::to_string(::getpid()));
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("brenmoorwick-ubl-schema-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::vector<WrittenDocument> invoice_documents;
     std::vector<WrittenDocument> credit_note_documents;
@@ -96,8 +101,9 @@ TEST(UblCorpus, WrittenDocumentsValidateAgainstTheOfficialSchemas) {
     EXPECT_EQ(credit_note_documents.front().label, "preset credit_note");
 
     const std::string maindoc = corpus + "/xsd/ubl/maindoc/";
-    std::string complaints = schema_complaints(invoice_documents, maindoc + "UBL-Invoice-2.1.xsd") +
-                             schema_complaints(credit_note_documents, maindoc + "UBL-CreditNote-2.1.xsd");
+    std::string complaints =
+        schema_complaints(invoice_documents, maindoc + "UBL-Invoice-2.1.xsd") +
+        schema_complaints(credit_note_documents, maindoc + "UBL-CreditNote-2.1.xsd");
     // Name the source of each complaint rather than the temporary file.
     for (const auto& documents : {invoice_documents, credit_note_documents}) {
         for (const WrittenDocument& document : documents) {

@@ -16,8 +16,7 @@ using testing::dec;
 using testing::read_ubl_ok;
 
 std::string invoice_doc(std::string_view body) {
-    return "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\">" +
-           std::string(body) + "</Invoice>";
+    return "<Invoice>" + std::string(body) + "</Invoice>";
 }
 
 std::string credit_note_doc(std::string_view body) {
@@ -26,15 +25,16 @@ std::string credit_note_doc(std::string_view body) {
 
 // The first line of an invoice document made of one line element with this body.
 InvoiceLine line_of(std::string_view line_body) {
-    Invoice invoice = read_ubl_ok(invoice_doc("<InvoiceLine>" + std::string(line_body) +
-                                              "</InvoiceLine>"));
+    Invoice invoice =
+        read_ubl_ok(invoice_doc("<InvoiceLine>" + std::string(line_body) + "</InvoiceLine>"));
     EXPECT_EQ(invoice.lines.size(), 1u);
     return invoice.lines.empty() ? InvoiceLine{} : invoice.lines.front();
 }
 
 Party party_of(std::string_view party_body) {
-    Invoice invoice = read_ubl_ok(invoice_doc(
-        "<AccountingSupplierParty><Party>" + std::string(party_body) + "</Party></AccountingSupplierParty>"));
+    Invoice invoice =
+        read_ubl_ok(invoice_doc("<AccountingSupplierParty><Party>" + std::string(party_body) +
+                                "</Party></AccountingSupplierParty>"));
     return invoice.seller;
 }
 
@@ -45,11 +45,14 @@ TEST(UblRead, PrefixesDoNotMatterAndOtherRootsFail) {
         "</{c}LegalMonetaryTotal>";
     auto with_prefixes = [&](std::string_view root, std::string_view cbc, std::string_view cac) {
         std::string text = body;
-        for (auto [from, to] : {std::pair{std::string_view("{p}"), cbc}, std::pair{std::string_view("{c}"), cac}}) {
-            for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, 3, to);
+        for (auto [from, to] :
+             {std::pair{std::string_view("{p}"), cbc}, std::pair{std::string_view("{c}"), cac}}) {
+            for (std::size_t at; (at = text.find(from)) != std::string::npos;)
+                text.replace(at, 3, to);
         }
-        return "<" + std::string(root) + "Invoice xmlns:ubl=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
-               "xmlns:x=\"x\" xmlns:cbc=\"b\" xmlns:cac=\"a\">" + text + "</" + std::string(root) + "Invoice>";
+        return "<" + std::string(root) +
+               "Invoice xmlns:ubl=\"u\" xmlns:x=\"x\" xmlns:cbc=\"b\" xmlns:cac=\"a\">" + text +
+               "</" + std::string(root) + "Invoice>";
     };
     const Invoice plain = read_ubl_ok(with_prefixes("", "", ""));
     EXPECT_EQ(plain.invoice_number, "INV-1");
@@ -67,6 +70,12 @@ TEST(UblRead, PrefixesDoNotMatterAndOtherRootsFail) {
     Result<Invoice> broken = read_ubl("<Invoice><ID>1</Invoice>");
     ASSERT_FALSE(broken.ok());
     EXPECT_EQ(broken.error().kind(), Error::Kind::Xml);
+    std::string deep;
+    for (int i = 0; i < 70; ++i) deep += "<Note>";
+    for (int i = 0; i < 70; ++i) deep += "</Note>";
+    Result<Invoice> too_deep = read_ubl(invoice_doc(deep));
+    ASSERT_FALSE(too_deep.ok());
+    EXPECT_EQ(too_deep.error().kind(), Error::Kind::Limit);
 }
 
 TEST(UblRead, HeaderDefaultsAndProfile) {
@@ -89,8 +98,10 @@ TEST(UblRead, HeaderDefaultsAndProfile) {
         "<PaymentTerms><Note>30 days</Note></PaymentTerms>"
         "<BillingReference><InvoiceDocumentReference><ID>P-1</ID><IssueDate>2023-12-01</IssueDate>"
         "</InvoiceDocumentReference></BillingReference>"
-        "<BillingReference><InvoiceDocumentReference><ID> </ID></InvoiceDocumentReference></BillingReference>"
-        "<BillingReference><InvoiceDocumentReference><ID>P-2</ID></InvoiceDocumentReference></BillingReference>"));
+        "<BillingReference><InvoiceDocumentReference><ID> "
+        "</ID></InvoiceDocumentReference></BillingReference>"
+        "<BillingReference><InvoiceDocumentReference><ID>P-2</ID></InvoiceDocumentReference></"
+        "BillingReference>"));
     EXPECT_EQ(full.profile, Profile::XRechnung);
     EXPECT_EQ(full.customization_id,
               "urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0");
@@ -111,7 +122,8 @@ TEST(UblRead, HeaderDefaultsAndProfile) {
     EXPECT_EQ(full.preceding_invoices,
               (std::vector<PrecedingInvoice>{{"P-1", "2023-12-01"}, {"P-2", std::nullopt}}));
 
-    EXPECT_EQ(read_ubl_ok(invoice_doc("<CustomizationID>urn:cen.eu:en16931:2017</CustomizationID>")).profile,
+    EXPECT_EQ(read_ubl_ok(invoice_doc("<CustomizationID>urn:cen.eu:en16931:2017</CustomizationID>"))
+                  .profile,
               Profile::En16931);
 }
 
@@ -129,19 +141,25 @@ TEST(UblRead, CreditNoteReadsItsOwnLineNamesAndKeepsSigns) {
     EXPECT_EQ(invoice.lines[0].line_extension_amount, dec("-20"));
     EXPECT_EQ(invoice.totals.payable_amount, dec("-23.8"));
     // And the reverse: an invoice ignores credit-note lines and their quantity element.
-    EXPECT_TRUE(read_ubl_ok(invoice_doc("<CreditNoteLine><ID>1</ID></CreditNoteLine>")).lines.empty());
+    EXPECT_TRUE(
+        read_ubl_ok(invoice_doc("<CreditNoteLine><ID>1</ID></CreditNoteLine>")).lines.empty());
     EXPECT_EQ(line_of("<CreditedQuantity>3</CreditedQuantity>").quantity, Decimal::zero());
 }
 
 TEST(UblRead, NotesSplitTheSubjectCodeForm) {
     const Invoice invoice = read_ubl_ok(invoice_doc(
         "<Note>#AAI#Payable within 30 days</Note><Note>  plain  </Note><Note>#AAI#</Note>"
-        "<Note> \n </Note><Note>#ABCDEFG#seven</Note><Note>##empty code</Note><Note>#A-B#dash</Note>"
+        "<Note> \n </Note><Note>#ABCDEFG#seven</Note><Note>##empty "
+        "code</Note><Note>#A-B#dash</Note>"
         "<Note>#ZZZ# inner #x# </Note><Note>#NOEND</Note>"));
-    const std::vector<Note> expected{
-        {"AAI", "Payable within 30 days"}, {std::nullopt, "plain"}, {"AAI", ""},
-        {std::nullopt, "#ABCDEFG#seven"},  {std::nullopt, "##empty code"},
-        {std::nullopt, "#A-B#dash"},       {"ZZZ", " inner #x#"}, {std::nullopt, "#NOEND"}};
+    const std::vector<Note> expected{{"AAI", "Payable within 30 days"},
+                                     {std::nullopt, "plain"},
+                                     {"AAI", ""},
+                                     {std::nullopt, "#ABCDEFG#seven"},
+                                     {std::nullopt, "##empty code"},
+                                     {std::nullopt, "#A-B#dash"},
+                                     {"ZZZ", " inner #x#"},
+                                     {std::nullopt, "#NOEND"}};
     EXPECT_EQ(invoice.notes, expected);
 }
 
@@ -152,24 +170,30 @@ TEST(UblRead, TaxTotalCurrencyRuleAndTotals) {
         Decimal tax_total;
         std::size_t breakdowns;
     };
-    const std::string totals = "<LegalMonetaryTotal><PayableAmount>119</PayableAmount></LegalMonetaryTotal>";
+    const std::string totals =
+        "<LegalMonetaryTotal><PayableAmount>119</PayableAmount></LegalMonetaryTotal>";
     const std::string subtotal =
         "<TaxSubtotal><TaxableAmount>100</TaxableAmount><TaxAmount>19</TaxAmount></TaxSubtotal>";
     const Case cases[] = {
         {"accounting-currency total first is skipped",
          "<TaxTotal><TaxAmount currencyID=\"SEK\">200</TaxAmount></TaxTotal>"
-         "<TaxTotal><TaxAmount currencyID=\"EUR\">19</TaxAmount>" + subtotal + "</TaxTotal>" + totals,
+         "<TaxTotal><TaxAmount currencyID=\"EUR\">19</TaxAmount>" +
+             subtotal + "</TaxTotal>" + totals,
          dec("19"), 1},
         {"accounting-currency total last is skipped too",
          "<TaxTotal><TaxAmount currencyID=\"EUR\">19</TaxAmount></TaxTotal>"
-         "<TaxTotal><TaxAmount currencyID=\"SEK\">200</TaxAmount></TaxTotal>" + totals,
+         "<TaxTotal><TaxAmount currencyID=\"SEK\">200</TaxAmount></TaxTotal>" +
+             totals,
          dec("19"), 0},
         {"a foreign currency with subtotals still counts",
-         "<TaxTotal><TaxAmount currencyID=\"SEK\">200</TaxAmount>" + subtotal + "</TaxTotal>" + totals,
+         "<TaxTotal><TaxAmount currencyID=\"SEK\">200</TaxAmount>" + subtotal + "</TaxTotal>" +
+             totals,
          dec("200"), 1},
         {"the first total with subtotals ends the walk",
-         "<TaxTotal><TaxAmount>19</TaxAmount>" + subtotal + "</TaxTotal>"
-         "<TaxTotal><TaxAmount>7</TaxAmount>" + subtotal + subtotal + "</TaxTotal>" + totals,
+         "<TaxTotal><TaxAmount>19</TaxAmount>" + subtotal +
+             "</TaxTotal>"
+             "<TaxTotal><TaxAmount>7</TaxAmount>" +
+             subtotal + subtotal + "</TaxTotal>" + totals,
          dec("19"), 1},
         {"a non-numeric amount is zero", "<TaxTotal><TaxAmount>n/a</TaxAmount></TaxTotal>" + totals,
          Decimal::zero(), 0},
@@ -214,7 +238,8 @@ TEST(UblRead, LineQuantityUnitAndBaseQuantity) {
         {"<InvoicedQuantity>abc</InvoicedQuantity>", one, "C62", one},
         {"<InvoicedQuantity unitCode=\"HUR\"> 2.5 </InvoicedQuantity>", dec("2.5"), "HUR", one},
         {"<InvoicedQuantity unitCode=\" \">2</InvoicedQuantity>", dec("2"), " ", one},
-        {"<InvoicedQuantity>2</InvoicedQuantity><InvoicedQuantity>9</InvoicedQuantity>", dec("2"), "C62", one},
+        {"<InvoicedQuantity>2</InvoicedQuantity><InvoicedQuantity>9</InvoicedQuantity>", dec("2"),
+         "C62", one},
         {"<Price><BaseQuantity>0</BaseQuantity></Price>", Decimal::zero(), "C62", one},
         {"<Price><BaseQuantity>abc</BaseQuantity></Price>", Decimal::zero(), "C62", one},
         {"<Price><BaseQuantity unitCode=\"KGM\">100</BaseQuantity></Price>", Decimal::zero(), "C62",
@@ -238,9 +263,11 @@ TEST(UblRead, LineFieldsAndDefaults) {
     const InvoiceLine line = line_of(
         "<ID>10</ID><Note>n</Note><InvoicedQuantity>3</InvoicedQuantity>"
         "<LineExtensionAmount>29.99</LineExtensionAmount>"
-        "<InvoicePeriod><StartDate>2024-01-01</StartDate><EndDate>2024-01-31</EndDate></InvoicePeriod>"
+        "<InvoicePeriod><StartDate>2024-01-01</StartDate><EndDate>2024-01-31</EndDate></"
+        "InvoicePeriod>"
         "<OrderLineReference><LineID>4</LineID></OrderLineReference>"
-        "<AllowanceCharge><ChargeIndicator>false</ChargeIndicator><Amount>1</Amount></AllowanceCharge>"
+        "<AllowanceCharge><ChargeIndicator>false</ChargeIndicator><Amount>1</Amount></"
+        "AllowanceCharge>"
         "<Item><Description>d</Description><Name>Widget</Name>"
         "<BuyersItemIdentification><ID>B</ID></BuyersItemIdentification>"
         "<SellersItemIdentification><ID>S</ID></SellersItemIdentification>"
@@ -269,30 +296,37 @@ TEST(UblRead, PartyNamesTaxSchemesAndEndpoint) {
     EXPECT_EQ(traded.name, "Shop");
     EXPECT_EQ(traded.trading_name, "Shop");
     EXPECT_EQ(party_of("<PartyName><Name>Shop</Name></PartyName><PartyLegalEntity><CompanyID>HRB 1"
-                       "</CompanyID></PartyLegalEntity>").name,
+                       "</CompanyID></PartyLegalEntity>")
+                  .name,
               "Shop");
     EXPECT_EQ(party_of("<PartyName><Name>Shop</Name></PartyName><PartyLegalEntity>"
-                       "<RegistrationName>Shop GmbH</RegistrationName></PartyLegalEntity>").name,
+                       "<RegistrationName>Shop GmbH</RegistrationName></PartyLegalEntity>")
+                  .name,
               "Shop GmbH");
 
     struct SchemeCase {
         const char* scheme;
         bool vat;
     };
-    for (const SchemeCase c : {SchemeCase{"<TaxScheme><ID>vat</ID></TaxScheme>", true},
-                               SchemeCase{"<TaxScheme><ID> VAT </ID></TaxScheme>", true},
-                               SchemeCase{"<TaxScheme><ID>FC</ID></TaxScheme>", false},
-                               SchemeCase{"<TaxScheme><ID>VATX</ID></TaxScheme>", false},
-                               SchemeCase{"", false}}) {
-        const Party party =
-            party_of(std::string("<PartyTaxScheme><CompanyID>X1</CompanyID>") + c.scheme + "</PartyTaxScheme>");
-        EXPECT_EQ(party.vat_id, c.vat ? std::optional<std::string>("X1") : std::nullopt) << c.scheme;
-        EXPECT_EQ(party.tax_number, c.vat ? std::nullopt : std::optional<std::string>("X1")) << c.scheme;
+    for (const SchemeCase c :
+         {SchemeCase{"<TaxScheme><ID>vat</ID></TaxScheme>", true},
+          SchemeCase{"<TaxScheme><ID> VAT </ID></TaxScheme>", true},
+          SchemeCase{"<TaxScheme><ID>FC</ID></TaxScheme>", false},
+          SchemeCase{"<TaxScheme><ID>VATX</ID></TaxScheme>", false}, SchemeCase{"", false}}) {
+        const Party party = party_of(std::string("<PartyTaxScheme><CompanyID>X1</CompanyID>") +
+                                     c.scheme + "</PartyTaxScheme>");
+        EXPECT_EQ(party.vat_id, c.vat ? std::optional<std::string>("X1") : std::nullopt)
+            << c.scheme;
+        EXPECT_EQ(party.tax_number, c.vat ? std::nullopt : std::optional<std::string>("X1"))
+            << c.scheme;
     }
     const Party later = party_of(
-        "<PartyTaxScheme><CompanyID>DE1</CompanyID><TaxScheme><ID>VAT</ID></TaxScheme></PartyTaxScheme>"
-        "<PartyTaxScheme><CompanyID> </CompanyID><TaxScheme><ID>VAT</ID></TaxScheme></PartyTaxScheme>"
-        "<PartyTaxScheme><CompanyID>DE2</CompanyID><TaxScheme><ID>VAT</ID></TaxScheme></PartyTaxScheme>");
+        "<PartyTaxScheme><CompanyID>DE1</CompanyID><TaxScheme><ID>VAT</ID></TaxScheme></"
+        "PartyTaxScheme>"
+        "<PartyTaxScheme><CompanyID> "
+        "</CompanyID><TaxScheme><ID>VAT</ID></TaxScheme></PartyTaxScheme>"
+        "<PartyTaxScheme><CompanyID>DE2</CompanyID><TaxScheme><ID>VAT</ID></TaxScheme></"
+        "PartyTaxScheme>");
     EXPECT_EQ(later.vat_id, "DE2");
 
     const Party blank_endpoint = party_of("<EndpointID schemeID=\"0088\">  </EndpointID>");
@@ -322,13 +356,19 @@ TEST(UblRead, AllowanceChargeAndPaymentMeans) {
     };
     for (const Case c : {Case{"TRUE", true}, Case{" true ", true}, Case{"True", true},
                          Case{"false", false}, Case{"1", false}, Case{"", false}}) {
-        const XmlElement element{"AllowanceCharge", std::nullopt, "AllowanceCharge", {}, "",
-                                 {XmlElement{"ChargeIndicator", std::nullopt, "ChargeIndicator", {}, c.indicator, {}}}};
+        const XmlElement element{
+            "AllowanceCharge",
+            std::nullopt,
+            "AllowanceCharge",
+            {},
+            "",
+            {XmlElement{"ChargeIndicator", std::nullopt, "ChargeIndicator", {}, c.indicator, {}}}};
         EXPECT_EQ(read_ubl_allowance_charge(element).is_charge, c.is_charge) << c.indicator;
     }
 
     const Invoice invoice = read_ubl_ok(invoice_doc(
-        "<PaymentMeans><PaymentMeansCode name=\" SEPA \">58</PaymentMeansCode><PaymentID>R1</PaymentID>"
+        "<PaymentMeans><PaymentMeansCode name=\" SEPA "
+        "\">58</PaymentMeansCode><PaymentID>R1</PaymentID>"
         "<PayeeFinancialAccount><ID>DE02</ID><Name>ACME</Name><FinancialInstitutionBranch><ID>BIC1"
         "</ID></FinancialInstitutionBranch></PayeeFinancialAccount></PaymentMeans><PaymentMeans/>"
         "<AllowanceCharge><ChargeIndicator>true</ChargeIndicator><AllowanceChargeReasonCode>FC"
@@ -338,39 +378,47 @@ TEST(UblRead, AllowanceChargeAndPaymentMeans) {
         "<AllowanceCharge><Amount>x</Amount><BaseAmount>y</BaseAmount><TaxCategory><Percent>z"
         "</Percent></TaxCategory></AllowanceCharge>"));
     EXPECT_EQ(invoice.payment_means,
-              (std::vector<PaymentMeans>{{"58", " SEPA ", "R1", "DE02", "ACME", "BIC1"},
-                                         {"58", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}}));
+              (std::vector<PaymentMeans>{
+                  {"58", " SEPA ", "R1", "DE02", "ACME", "BIC1"},
+                  {"58", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}}));
     ASSERT_EQ(invoice.allowances_charges.size(), 2u);
-    EXPECT_EQ(invoice.allowances_charges[0],
-              (AllowanceCharge{true, dec("5"), dec("50"), dec("10"), "FC", "Freight", "S", dec("19")}));
+    EXPECT_EQ(invoice.allowances_charges[0], (AllowanceCharge{true, dec("5"), dec("50"), dec("10"),
+                                                              "FC", "Freight", "S", dec("19")}));
     EXPECT_EQ(invoice.allowances_charges[1], AllowanceCharge{});
 }
 
 TEST(UblRead, ConversionWarningsInTheirOrder) {
-    const std::string mandate = "UBL PaymentMandate (BG-19 Direct Debit) is not preserved in canonical CII/JSON conversion.";
-    const std::string card = "UBL CardAccount (BG-18 Payment Card) is not preserved in canonical CII/JSON conversion.";
-    const std::string sub_line = "UBL SubInvoiceLine (XRechnung Extension) is not preserved in canonical CII/JSON conversion.";
-    const Invoice invoice = read_ubl_ok(invoice_doc(
-        "<AdditionalDocumentReference><ID>a</ID></AdditionalDocumentReference>"
-        "<AdditionalDocumentReference><Attachment><EmbeddedDocumentBinaryObject>QQ=="
-        "</EmbeddedDocumentBinaryObject></Attachment></AdditionalDocumentReference>"
-        "<AdditionalDocumentReference><Attachment><EmbeddedDocumentBinaryObject>QQ=="
-        "</EmbeddedDocumentBinaryObject></Attachment></AdditionalDocumentReference>"
-        "<TaxRepresentativeParty/><TaxRepresentativeParty/>"
-        "<PaymentMeans><CardAccount/><PaymentMandate/></PaymentMeans><PaymentMeans/>"
-        "<PaymentMeans><PaymentMandate/></PaymentMeans>"
-        "<InvoiceLine><SubInvoiceLine/><SubInvoiceLine/></InvoiceLine><InvoiceLine/>"
-        "<InvoiceLine><SubInvoiceLine/></InvoiceLine>"));
-    EXPECT_EQ(invoice.conversion_warnings,
-              (std::vector<std::string>{
-                  sub_line, sub_line,
-                  "UBL TaxRepresentativeParty (BG-11) is not preserved in canonical CII/JSON conversion.",
-                  "UBL AdditionalDocumentReference binary attachment (BG-24/BT-125) is not preserved in "
-                  "canonical CII/JSON conversion.",
-                  mandate, card, mandate}));
-    EXPECT_TRUE(read_ubl_ok(invoice_doc("<AdditionalDocumentReference><Attachment><ExternalReference/>"
-                                        "</Attachment></AdditionalDocumentReference>"))
-                    .conversion_warnings.empty());
+    const std::string mandate =
+        "UBL PaymentMandate (BG-19 Direct Debit) is not preserved in canonical CII/JSON "
+        "conversion.";
+    const std::string card =
+        "UBL CardAccount (BG-18 Payment Card) is not preserved in canonical CII/JSON conversion.";
+    const std::string sub_line =
+        "UBL SubInvoiceLine (XRechnung Extension) is not preserved in canonical CII/JSON "
+        "conversion.";
+    const Invoice invoice = read_ubl_ok(
+        invoice_doc("<AdditionalDocumentReference><ID>a</ID></AdditionalDocumentReference>"
+                    "<AdditionalDocumentReference><Attachment><EmbeddedDocumentBinaryObject>QQ=="
+                    "</EmbeddedDocumentBinaryObject></Attachment></AdditionalDocumentReference>"
+                    "<AdditionalDocumentReference><Attachment><EmbeddedDocumentBinaryObject>QQ=="
+                    "</EmbeddedDocumentBinaryObject></Attachment></AdditionalDocumentReference>"
+                    "<TaxRepresentativeParty/><TaxRepresentativeParty/>"
+                    "<PaymentMeans><CardAccount/><PaymentMandate/></PaymentMeans><PaymentMeans/>"
+                    "<PaymentMeans><PaymentMandate/></PaymentMeans>"
+                    "<InvoiceLine><SubInvoiceLine/><SubInvoiceLine/></InvoiceLine><InvoiceLine/>"
+                    "<InvoiceLine><SubInvoiceLine/></InvoiceLine>"));
+    EXPECT_EQ(
+        invoice.conversion_warnings,
+        (std::vector<std::string>{
+            sub_line, sub_line,
+            "UBL TaxRepresentativeParty (BG-11) is not preserved in canonical CII/JSON conversion.",
+            "UBL AdditionalDocumentReference binary attachment (BG-24/BT-125) is not preserved in "
+            "canonical CII/JSON conversion.",
+            mandate, card, mandate}));
+    EXPECT_TRUE(
+        read_ubl_ok(invoice_doc("<AdditionalDocumentReference><Attachment><ExternalReference/>"
+                                "</Attachment></AdditionalDocumentReference>"))
+            .conversion_warnings.empty());
 }
 
 }  // namespace

@@ -39,6 +39,52 @@ inline std::vector<std::filesystem::path> corpus_files(std::string_view director
     return files;
 }
 
+// An invoice that fills every field the UBL writer has a condition for, so that each optional
+// element appears once.
+inline Invoice invoice_with_every_element() {
+    Invoice invoice = preset_b2b_de();
+    invoice.due_date = "2024-06-30";
+    invoice.project_reference = "PRJ";
+    invoice.contract_reference = "CON";
+    invoice.order_reference = "ORD";
+    invoice.period_start = "2024-05-01";
+    invoice.business_process = "urn:fdc:peppol.eu:2017:poacc:billing:01:1.0";
+    invoice.preceding_invoices = {{"OLD-1", "2024-01-01"}};
+    invoice.totals.allowance_total_amount = dec("1");
+    invoice.totals.charge_total_amount = dec("2");
+    invoice.totals.prepaid_amount = dec("3");
+    invoice.totals.rounding_amount = dec("0.01");
+    invoice.payment_means = {
+        PaymentMeans{"58", "SEPA", "RF18", "DE02120300000000202051", "ACME", "BYLADEM1001"}};
+    invoice.allowances_charges = {
+        AllowanceCharge{true, dec("2"), dec("20"), dec("10"), "FC", "Freight", "S", dec("19")}};
+    invoice.tax_breakdowns.push_back(
+        TaxBreakdown{"E", Decimal::zero(), dec("5"), Decimal::zero(), "Exempt", "VATEX-EU-132"});
+    for (Party* party : {&invoice.seller, &invoice.buyer}) {
+        party->id = "P-1";
+        party->trading_name = "Trade";
+        party->registration_id = "HRB 1";
+        party->vat_id = "DE123456789";
+        party->tax_number = "143/123/45678";
+        party->legal_form = "GmbH";
+        party->address.line2 = "Hinterhaus";
+        party->address.subdivision = "BY";
+        party->contact = Contact{"Name", "+49 1", "a@b.de"};
+    }
+    InvoiceLine& line = invoice.lines.front();
+    line.allowances_charges = {
+        AllowanceCharge{false, dec("1"), dec("10"), dec("10"), "95", "Rabatt", "S", dec("19")}};
+    line.base_quantity = dec("100");
+    line.period_start = "2024-05-01";
+    line.period_end = "2024-05-31";
+    line.note = "N";
+    line.order_line_id = "7";
+    line.description = "Description";
+    line.seller_item_id = "S-1";
+    line.buyer_item_id = "B-1";
+    return invoice;
+}
+
 inline bool is_category_o(std::string_view category) {
     return category == "O" || category == "o";
 }

@@ -17,6 +17,7 @@ namespace {
 
 using testing::after_ubl_round_trip;
 using testing::dec;
+using testing::invoice_with_every_element;
 using testing::read_ubl_ok;
 
 XmlElement parsed(const std::string& xml) {
@@ -40,38 +41,16 @@ void visit_all(const XmlElement& element, const std::function<void(const XmlElem
     for (const XmlElement& child : element.children) visit_all(child, visit);
 }
 
-// An invoice that fills every field the writer has a condition for.
-Invoice full_invoice() {
-    Invoice invoice = preset_b2b_de();
-    invoice.due_date = "2024-06-30";
-    invoice.project_reference = "PRJ";
-    invoice.contract_reference = "CON";
-    invoice.order_reference = "ORD";
-    invoice.period_start = "2024-05-01";
-    invoice.business_process = "urn:fdc:peppol.eu:2017:poacc:billing:01:1.0";
-    invoice.preceding_invoices = {{"OLD-1", "2024-01-01"}};
-    invoice.totals.allowance_total_amount = dec("1");
-    invoice.totals.charge_total_amount = dec("2");
-    invoice.totals.prepaid_amount = dec("3");
-    invoice.totals.rounding_amount = dec("0.01");
-    invoice.allowances_charges = {AllowanceCharge{true, dec("2"), dec("20"), dec("10"), "FC", "Freight", "S", dec("19")}};
-    invoice.lines.front().allowances_charges = {AllowanceCharge{false, dec("1"), {}, {}, {}, "Rabatt", "S", dec("19")}};
-    invoice.lines.front().base_quantity = dec("100");
-    invoice.lines.front().period_end = "2024-05-31";
-    invoice.lines.front().note = "N";
-    invoice.lines.front().order_line_id = "7";
-    return invoice;
-}
-
 TEST(UblWrite, CreditNoteDocumentKind) {
-    Invoice invoice = full_invoice();
+    Invoice invoice = invoice_with_every_element();
     for (const char* code : {"381", " 396 ", "81", "83", "261", "262", "532"}) {
         invoice.type_code = code;
         const std::string xml = write_ubl(invoice);
         const XmlElement root = parsed(xml);
         EXPECT_EQ(root.name, "ubl:CreditNote") << code;
         EXPECT_TRUE(xml.ends_with("\n</ubl:CreditNote>\n")) << code;
-        EXPECT_EQ(*root.attribute("xmlns:ubl"), "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2");
+        EXPECT_EQ(*root.attribute("xmlns:ubl"),
+                  "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2");
         EXPECT_EQ(root.child_text("CreditNoteTypeCode"), trim(code));
         EXPECT_EQ(root.child_by_path({"DueDate"}), nullptr);
         EXPECT_EQ(root.child_by_path({"ProjectReference"}), nullptr);
@@ -81,24 +60,43 @@ TEST(UblWrite, CreditNoteDocumentKind) {
     invoice.type_code = "380";
     const XmlElement root = written(invoice);
     EXPECT_EQ(root.name, "ubl:Invoice");
-    EXPECT_EQ(*root.attribute("xmlns:ubl"), "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2");
-    EXPECT_EQ(*root.attribute("xmlns:cac"), "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2");
-    EXPECT_EQ(*root.attribute("xmlns:cbc"), "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2");
+    EXPECT_EQ(*root.attribute("xmlns:ubl"),
+              "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2");
+    EXPECT_EQ(*root.attribute("xmlns:cac"),
+              "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2");
+    EXPECT_EQ(*root.attribute("xmlns:cbc"),
+              "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2");
     EXPECT_NE(root.child_by_path({"InvoiceLine", "InvoicedQuantity"}), nullptr);
     EXPECT_EQ(root.path_text({"ProjectReference", "ID"}), "PRJ");
 }
 
 TEST(UblWrite, ElementOrderOfTheDocument) {
-    Invoice invoice = full_invoice();
+    Invoice invoice = invoice_with_every_element();
     invoice.notes = {{"AAI", "Text"}, {std::nullopt, "#AAI#literal"}};
     const XmlElement root = written(invoice);
-    const std::vector<std::string> expected{
-        "cbc:CustomizationID", "cbc:ProfileID", "cbc:ID", "cbc:IssueDate", "cbc:DueDate",
-        "cbc:InvoiceTypeCode", "cbc:Note", "cbc:DocumentCurrencyCode", "cbc:BuyerReference",
-        "cac:InvoicePeriod", "cac:OrderReference", "cac:BillingReference",
-        "cac:ContractDocumentReference", "cac:ProjectReference", "cac:AccountingSupplierParty",
-        "cac:AccountingCustomerParty", "cac:Delivery", "cac:PaymentMeans", "cac:PaymentTerms",
-        "cac:AllowanceCharge", "cac:TaxTotal", "cac:LegalMonetaryTotal", "cac:InvoiceLine"};
+    const std::vector<std::string> expected{"cbc:CustomizationID",
+                                            "cbc:ProfileID",
+                                            "cbc:ID",
+                                            "cbc:IssueDate",
+                                            "cbc:DueDate",
+                                            "cbc:InvoiceTypeCode",
+                                            "cbc:Note",
+                                            "cbc:DocumentCurrencyCode",
+                                            "cbc:BuyerReference",
+                                            "cac:InvoicePeriod",
+                                            "cac:OrderReference",
+                                            "cac:BillingReference",
+                                            "cac:ContractDocumentReference",
+                                            "cac:ProjectReference",
+                                            "cac:AccountingSupplierParty",
+                                            "cac:AccountingCustomerParty",
+                                            "cac:Delivery",
+                                            "cac:PaymentMeans",
+                                            "cac:PaymentTerms",
+                                            "cac:AllowanceCharge",
+                                            "cac:TaxTotal",
+                                            "cac:LegalMonetaryTotal",
+                                            "cac:InvoiceLine"};
     std::vector<std::string> names = child_names(root);
     names.erase(std::unique(names.begin(), names.end()), names.end());
     EXPECT_EQ(names, expected);
@@ -113,9 +111,10 @@ TEST(UblWrite, ElementOrderOfTheDocument) {
                                         "cbc:ChargeTotalAmount", "cbc:PrepaidAmount",
                                         "cbc:PayableRoundingAmount", "cbc:PayableAmount"}));
     EXPECT_EQ(child_names(*root.child_by_path({"InvoiceLine"})),
-              (std::vector<std::string>{"cbc:ID", "cbc:Note", "cbc:InvoicedQuantity", "cbc:LineExtensionAmount",
-                                        "cac:InvoicePeriod", "cac:OrderLineReference",
-                                        "cac:AllowanceCharge", "cac:Item", "cac:Price"}));
+              (std::vector<std::string>{"cbc:ID", "cbc:Note", "cbc:InvoicedQuantity",
+                                        "cbc:LineExtensionAmount", "cac:InvoicePeriod",
+                                        "cac:OrderLineReference", "cac:AllowanceCharge", "cac:Item",
+                                        "cac:Price"}));
     EXPECT_EQ(child_names(*root.child_by_path({"AllowanceCharge"})),
               (std::vector<std::string>{"cbc:ChargeIndicator", "cbc:AllowanceChargeReasonCode",
                                         "cbc:AllowanceChargeReason", "cbc:MultiplierFactorNumeric",
@@ -138,7 +137,8 @@ TEST(UblWrite, ValuesAsStored) {
     EXPECT_EQ(root.child_text("CustomizationID"), profile_customization_id(Profile::Minimum));
     // The minimum profile still gets its lines and every total.
     EXPECT_EQ(root.child_by_path({"InvoiceLine"}) != nullptr, !invoice.lines.empty());
-    EXPECT_EQ(child_names(*root.child_by_path({"TaxTotal"})), std::vector<std::string>{"cbc:TaxAmount"});
+    EXPECT_EQ(child_names(*root.child_by_path({"TaxTotal"})),
+              std::vector<std::string>{"cbc:TaxAmount"});
     const XmlElement& totals = *root.child_by_path({"LegalMonetaryTotal"});
     EXPECT_EQ(child_names(totals),
               (std::vector<std::string>{"cbc:LineExtensionAmount", "cbc:TaxExclusiveAmount",
@@ -164,22 +164,32 @@ TEST(UblWrite, CategoryOHasNoPercent) {
         const char* category;
         bool percent;
     };
-    for (const Case c : {Case{"O", false}, Case{"o", false}, Case{"O ", true}, Case{"S", true},
-                         Case{"", true}}) {
+    for (const Case c :
+         {Case{"O", false}, Case{"o", false}, Case{"O ", true}, Case{"S", true}, Case{"", true}}) {
         Invoice invoice = preset_b2b_de();
-        invoice.tax_breakdowns = {TaxBreakdown{c.category, dec("19"), dec("100"), dec("19"), {}, {}}};
+        invoice.tax_breakdowns = {
+            TaxBreakdown{c.category, dec("19"), dec("100"), dec("19"), {}, {}}};
         invoice.lines.resize(1);
         invoice.lines[0].tax_category = c.category;
-        invoice.allowances_charges = {AllowanceCharge{false, dec("1"), {}, {}, {}, {}, c.category, dec("19")},
-                                      AllowanceCharge{false, dec("1"), {}, {}, {}, {}, c.category, {}}};
+        invoice.allowances_charges = {
+            AllowanceCharge{false, dec("1"), {}, {}, {}, {}, c.category, dec("19")},
+            AllowanceCharge{false, dec("1"), {}, {}, {}, {}, c.category, {}}};
         const XmlElement root = written(invoice);
         const char* where = c.category;
-        EXPECT_EQ(root.child_by_path({"TaxTotal", "TaxSubtotal", "TaxCategory", "Percent"}) != nullptr, c.percent) << where;
-        EXPECT_EQ(root.child_by_path({"InvoiceLine", "Item", "ClassifiedTaxCategory", "Percent"}) != nullptr, c.percent)
+        EXPECT_EQ(
+            root.child_by_path({"TaxTotal", "TaxSubtotal", "TaxCategory", "Percent"}) != nullptr,
+            c.percent)
             << where;
-        EXPECT_EQ(root.child_by_path({"AllowanceCharge", "TaxCategory", "Percent"}) != nullptr, c.percent) << where;
+        EXPECT_EQ(root.child_by_path({"InvoiceLine", "Item", "ClassifiedTaxCategory", "Percent"}) !=
+                      nullptr,
+                  c.percent)
+            << where;
+        EXPECT_EQ(root.child_by_path({"AllowanceCharge", "TaxCategory", "Percent"}) != nullptr,
+                  c.percent)
+            << where;
     }
-    // Without a category a document-level allowance is written as "S", with the rate when it has one.
+    // Without a category a document-level allowance is written as "S", with the rate when it has
+    // one.
     Invoice invoice = preset_b2b_de();
     invoice.allowances_charges = {AllowanceCharge{true, dec("1"), {}, {}, {}, {}, {}, dec("7")},
                                   AllowanceCharge{true, dec("1"), {}, {}, {}, {}, {}, {}}};
@@ -220,7 +230,8 @@ TEST(UblWrite, LineQuantitiesAndUnits) {
         EXPECT_EQ(*quantity.attribute("unitCode"), c.quantity_unit) << c.unit;
         EXPECT_EQ(line.path_text({"Price", "PriceAmount"}), "12.50");
         const XmlElement* base = line.child_by_path({"Price", "BaseQuantity"});
-        EXPECT_EQ(base ? std::optional<std::string>(base->text) : std::nullopt, c.base_element) << c.unit;
+        EXPECT_EQ(base ? std::optional<std::string>(base->text) : std::nullopt, c.base_element)
+            << c.unit;
         if (base) {
             EXPECT_EQ(*base->attribute("unitCode"), c.unit);
         }
@@ -243,13 +254,15 @@ TEST(UblWrite, PartyAndPaymentMeans) {
     const XmlElement& party = *root.child_by_path({"AccountingSupplierParty", "Party"});
     EXPECT_EQ(*party.child_by_path({"EndpointID"})->attribute("schemeID"), "EM");
     EXPECT_EQ(party.child_by_path({"PartyName"}), nullptr);
-    EXPECT_EQ(child_names(*party.child_by_path({"PostalAddress"})), std::vector<std::string>{"cac:Country"});
+    EXPECT_EQ(child_names(*party.child_by_path({"PostalAddress"})),
+              std::vector<std::string>{"cac:Country"});
     ASSERT_NE(party.child_by_path({"PartyLegalEntity", "RegistrationName"}), nullptr);
     EXPECT_EQ(party.child_by_path({"PartyLegalEntity", "RegistrationName"})->text, "");
     std::vector<std::string> schemes;
     for (const XmlElement& child : party.children) {
         if (child.local_name == "PartyTaxScheme") {
-            schemes.push_back(*child.path_text({"CompanyID"}) + "/" + *child.path_text({"TaxScheme", "ID"}));
+            schemes.push_back(*child.path_text({"CompanyID"}) + "/" +
+                              *child.path_text({"TaxScheme", "ID"}));
         }
     }
     EXPECT_EQ(schemes, (std::vector<std::string>{"DE123/VAT", "12/345/FC"}));
@@ -267,8 +280,9 @@ TEST(UblWrite, PartyAndPaymentMeans) {
 }
 
 TEST(UblWrite, PresetsAndFullInvoiceComeBackUnchanged) {
-    for (Invoice invoice : {preset_b2b_de(), preset_b2g_xrechnung(), preset_reverse_charge(),
-                            preset_kleinunternehmer(), preset_credit_note(), full_invoice()}) {
+    for (Invoice invoice :
+         {preset_b2b_de(), preset_b2g_xrechnung(), preset_reverse_charge(),
+          preset_kleinunternehmer(), preset_credit_note(), invoice_with_every_element()}) {
         invoice.notes.push_back({"AAI", "Text"});
         const Invoice back = read_ubl_ok(write_ubl(invoice));
         EXPECT_EQ(back, after_ubl_round_trip(invoice)) << invoice.invoice_number;

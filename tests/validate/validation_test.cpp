@@ -200,6 +200,9 @@ Invoice breakdown_invoice(std::string category, std::string_view rate, std::stri
 
 // clang-format off
 const MessageCase kMessageCases[] = {
+    {"customization id", [] { Invoice i = preset_b2b_de(); i.customization_id = ""; return i; }, "BR-01", "BT-24",
+     "An Invoice shall have a Speci" "fication identifier (BT-24).",
+     "Eine Rechnung muss eine Spezifikationskennung (BT-24) enthalten."},
     {"currency", [] { Invoice i = preset_b2b_de(); i.currency = "eur"; return i; }, "BR-05", "BT-5",
      "An Invoice shall have a valid ISO 4217 currency code (BT-5).",
      "Eine Rechnung muss einen gültigen ISO-4217-Währungscode (BT-5) enthalten."},
@@ -212,6 +215,10 @@ const MessageCase kMessageCases[] = {
      "BR-CO-04", "BG-25[2]/BT-131",
      "Line    net amount (1.60) does not match quantity * unit price (1.50).",
      "Position    Nettobetrag (1.60) stimmt nicht mit Menge × Einzelpreis (1.50) überein."},
+    {"braces in a stored id are not placeholders", [] { Invoice i = preset_b2b_de(); i.lines[0].id = "{expected}"; i.lines[0].line_extension_amount = dec("1"); return i; },
+     "BR-CO-04", "BG-25[1]/BT-131",
+     "Line {expected} net amount (1.00) does not match quantity * unit price (3490.00).",
+     "Position {expected} Nettobetrag (1.00) stimmt nicht mit Menge × Einzelpreis (3490.00) überein."},
     {"line total", [] { Invoice i = preset_b2b_de(); i.totals.line_extension_amount = dec("-0.005"); return i; }, "BR-CO-10", "BT-106",
      "Sum of Invoice line net amounts BT-106 (-0.01) must equal sum of BT-131 (3580.00).",
      "Summe der Positionsnettobeträge BT-106 (-0.01) muss der Summe aller BT-131 (3580.00) entsprechen."},

@@ -42,7 +42,8 @@ std::string line_ends_normalised(std::string_view text) {
 
 std::string attribute_normalised(std::string_view value) {
     std::string out = line_ends_normalised(value);
-    std::replace_if(out.begin(), out.end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
+    std::replace_if(
+        out.begin(), out.end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "brenmoorwick/xml.hpp"
+#include "support/test_support.hpp"
 
 namespace brenmoorwick {
 namespace {
@@ -15,14 +16,15 @@ XmlElement parse_ok(std::string_view document) {
 }
 
 TEST(XmlQueries, AttributeMatchesByNameOrLocalPartFirstInOrder) {
-    XmlElement e = parse_ok("<id a:schemeID=\"1\" schemeID=\"2\" xmlns:a=\"u\" b:c:d=\"3\" v=\" x \"/>");
+    XmlElement e =
+        parse_ok("<id a:schemeID=\"1\" schemeID=\"2\" xmlns:a=\"u\" b:c:d=\"3\" v=\" x \"/>");
     ASSERT_NE(e.attribute("schemeID"), nullptr);
     EXPECT_EQ(*e.attribute("schemeID"), "1");
     EXPECT_EQ(*e.attribute("a:schemeID"), "1");
-    EXPECT_EQ(*e.attribute("a"), "u");        // xmlns:a by its part after the colon
-    EXPECT_EQ(*e.attribute("c:d"), "3");      // only the first colon splits
+    EXPECT_EQ(*e.attribute("a"), "u");    // xmlns:a by its part after the colon
+    EXPECT_EQ(*e.attribute("c:d"), "3");  // only the first colon splits
     EXPECT_EQ(e.attribute("d"), nullptr);
-    EXPECT_EQ(*e.attribute("v"), " x ");      // as stored, not trimmed
+    EXPECT_EQ(*e.attribute("v"), " x ");  // as stored, not trimmed
     EXPECT_EQ(e.attribute("schemeid"), nullptr);
     EXPECT_EQ(e.attribute(""), nullptr);
 }
@@ -75,7 +77,8 @@ TEST(XmlEscape, ReplacesMarkupAndCharactersXmlCannotCarry) {
         {"\x01\x08\x0B\x0C\x1B\x1F", fffd + fffd + fffd + fffd + fffd + fffd},
         {"x\xEF\xBF\xBEy\xEF\xBF\xBF", "x" + fffd + "y" + fffd},
         // Neighbours of the forbidden ones pass: DEL, C1 controls, U+FFFD, U+FFFC, U+FEFF.
-        {"\x7F\xC2\x85\xEF\xBF\xBD\xEF\xBF\xBC\xEF\xBB\xBF", "\x7F\xC2\x85\xEF\xBF\xBD\xEF\xBF\xBC\xEF\xBB\xBF"},
+        {"\x7F\xC2\x85\xEF\xBF\xBD\xEF\xBF\xBC\xEF\xBB\xBF",
+         "\x7F\xC2\x85\xEF\xBF\xBD\xEF\xBF\xBC\xEF\xBB\xBF"},
         // A truncated sequence at the end is copied as it is.
         {"\xEF\xBF", "\xEF\xBF"},
     };
@@ -112,7 +115,8 @@ TEST(XmlWriter, BuildsIndentedLines) {
 // What the writer makes, the parser reads back unchanged; text that XML cannot carry comes back
 // as U+FFFD instead of making the document unreadable.
 TEST(XmlWriter, TextSurvivesWriteAndRead) {
-    const std::string awkward = "A&B <c> \"q\" 'a' ]]> <![CDATA[x]]> \xE2\x82\xAC \xF0\x9F\x98\x80 &amp;";
+    const std::string awkward =
+        "A&B <c> \"q\" 'a' ]]> <![CDATA[x]]> \xE2\x82\xAC \xF0\x9F\x98\x80 &amp;";
     XmlWriter w;
     w.open("r:Root", {{"xmlns:r", "urn:x"}});
     w.text_element("r:T", {{"v", awkward}}, awkward);
@@ -123,6 +127,41 @@ TEST(XmlWriter, TextSurvivesWriteAndRead) {
     EXPECT_EQ(root.children[0].text, awkward);
     EXPECT_EQ(*root.children[0].attribute("v"), awkward);
     EXPECT_EQ(root.children[1].text, "bell\xEF\xBF\xBD");
+}
+
+// An independent parser accepts what the writer makes of every character a text may hold, and
+// reads back the text with U+FFFD where XML has no room for the character.
+TEST(XmlWriter, OutputIsWellFormedForXmllint) {
+    BRENMOORWICK_REQUIRE_TOOL("xmllint --version", "xmllint (libxml2-utils)");
+    std::string all;
+    for (int c = 0; c < 0x80; ++c) all += static_cast<char>(c);
+    all += "\xEF\xBF\xBE\xEF\xBF\xBF\xC2\x80\xE2\x82\xAC";
+    XmlWriter w;
+    w.open("r");
+    w.text_element("t", {{"a", all}}, all);
+    w.close("r");
+    // A parser hands a line end on as a line feed and, in an attribute, any of the three
+    // white-space controls as a blank.
+    auto expected = [](bool attribute) {
+        const std::string fffd = "\xEF\xBF\xBD";
+        std::string out;
+        for (int c = 0; c < 0x80; ++c) {
+            if (c == '\t' || c == '\n' || c == '\r') {
+                out += attribute ? ' ' : c == '\r' ? '\n' : static_cast<char>(c);
+            } else {
+                out += c < 0x20 ? fffd : std::string(1, static_cast<char>(c));
+            }
+        }
+        return out + fffd + fffd + "\xC2\x80\xE2\x82\xAC\n";  // xmllint ends with a line feed
+    };
+    for (bool attribute : {false, true}) {
+        int status = -1;
+        std::string query = attribute ? "string(/r/t/@a)" : "string(/r/t)";
+        std::string got =
+            testing::run_command("xmllint --nonet --xpath '" + query + "' -", w.buf, &status);
+        ASSERT_EQ(status, 0) << w.buf;
+        EXPECT_EQ(got, expected(attribute)) << query;
+    }
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ Result<XmlElement> parse_xml(std::string_view text);
 // attribute value.
 Result<std::string> decode_entities(std::string_view raw);
 
-// Escapes text for element content and attribute values alike.
+// Escapes text for element content and attribute values alike. Characters that XML 1.0 cannot
+// carry (C0 controls but tab, line feed and carriage return; U+FFFE, U+FFFF) become U+FFFD.
 std::string xml_escape(std::string_view text);
 
 using XmlWriterAttribute = std::pair<std::string_view, std::string_view>;

@@ -60,16 +60,16 @@ Error fault_error(Fault fault) {
     return Error(Error::Kind::Limit, "Inflate output exceeds limit");
 }
 
-constexpr std::array<std::uint16_t, 29> LENGTH_BASE = {3,  4,  5,  6,  7,  8,  9,  10,  11, 13,
-                                                       15, 17, 19, 23, 27, 31, 35, 43,  51, 59,
+constexpr std::array<std::uint16_t, 29> LENGTH_BASE = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                                       15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
                                                        67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::array<std::uint8_t, 29> LENGTH_EXTRA = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                                        2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 constexpr std::array<std::uint16_t, 30> DISTANCE_BASE = {
     1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
     193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr std::array<std::uint8_t, 30> DISTANCE_EXTRA = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,
-                                                         4, 4, 5, 5, 6, 6, 7,  7,  8,  8,
+constexpr std::array<std::uint8_t, 30> DISTANCE_EXTRA = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,
+                                                         4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
                                                          9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 constexpr std::array<std::uint8_t, 19> CODE_LENGTH_ORDER = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                             11, 4,  12, 3, 13, 2, 14, 1, 15};
@@ -79,12 +79,15 @@ constexpr std::array<std::uint8_t, 19> CODE_LENGTH_ORDER = {16, 17, 18, 0, 8,  7
 constexpr std::size_t SLACK = 258 + 8;
 
 class Inflater {
-public:
+  public:
     Inflater(std::string_view data, std::size_t want)
-        : in_(reinterpret_cast<const unsigned char*>(data.data())), size_(data.size()), want_(want) {
+        : in_(reinterpret_cast<const unsigned char*>(data.data())),
+          size_(data.size()),
+          want_(want) {
         // A first guess at the output size; grown by doubling.
-        const std::size_t guess = std::min(MAX_INFLATE_OUTPUT, std::max<std::size_t>(4096, size_ * 4));
-        reserve(std::min(guess, want_ == std::numeric_limits<std::size_t>::max() ? guess : want_ + 1));
+        const std::size_t guess =
+            std::min(MAX_INFLATE_OUTPUT, std::max<std::size_t>(4096, size_ * 4));
+        reserve(std::min(guess, want_));
     }
 
     Result<InflatedPrefix> run() {
@@ -128,7 +131,7 @@ public:
         return InflatedPrefix{std::move(out_), complete};
     }
 
-private:
+  private:
     Error fail() const { return fault_error(fault_); }
 
     // Tops the bit buffer up to at least 56 bits while input lasts. The fast form loads eight
@@ -187,7 +190,8 @@ private:
         }
         std::uint32_t entry = table.entries[bits_ & ((1u << ROOT_BITS) - 1)];
         if (entry_kind(entry) == LINK) {
-            entry = table.entries[entry_value(entry) + ((bits_ >> ROOT_BITS) & ((1u << SUB_BITS) - 1))];
+            entry =
+                table.entries[entry_value(entry) + ((bits_ >> ROOT_BITS) & ((1u << SUB_BITS) - 1))];
         }
         const unsigned length = entry_length(entry);
         if (length > count_) {

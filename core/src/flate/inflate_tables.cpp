@@ -15,7 +15,7 @@ namespace {
 // grows from there), so its whole subtree is one invalid entry: this bounds the walk, and the
 // number of subtables, by the number of codes even for hostile lengths.
 class TableBuilder {
-public:
+  public:
     TableBuilder(std::span<const std::uint8_t> lengths, HuffmanTable& table) : table_(table) {
         for (std::uint8_t length : lengths) {
             ++counts_[length];
@@ -43,7 +43,7 @@ public:
         walk(1, 1, 1, 0, 0);
     }
 
-private:
+  private:
     // l: bits read so far (this one included); d: the walk state after them; pattern: those bits
     // of the current table level, first bit lowest; base and depth: the table level being filled
     // (offset in entries, and the code length at which it starts).
@@ -75,7 +75,8 @@ private:
     // Every index of the level whose low `used` bits are the pattern gets the entry.
     void fill(std::size_t base, unsigned level_bits, unsigned pattern, unsigned used,
               std::uint32_t entry) {
-        for (std::size_t i = pattern; i < (std::size_t{1} << level_bits); i += std::size_t{1} << used) {
+        for (std::size_t i = pattern; i < (std::size_t{1} << level_bits);
+             i += std::size_t{1} << used) {
             table_.entries[base + i] = entry;
         }
     }

@@ -9,13 +9,10 @@ namespace {
 
 using u32 = std::uint32_t;
 
-// The four auxiliary functions of RFC 1321, F and G in their equivalent forms with one
-// operation fewer.
+// The auxiliary functions F, H and I of RFC 1321, F in its equivalent form with one operation
+// fewer; G is written into its steps.
 constexpr u32 f(u32 x, u32 y, u32 z) {
     return z ^ (x & (y ^ z));
-}
-constexpr u32 g(u32 x, u32 y, u32 z) {
-    return y ^ (z & (x ^ y));
 }
 constexpr u32 h(u32 x, u32 y, u32 z) {
     return x ^ y ^ z;
@@ -26,7 +23,14 @@ constexpr u32 i(u32 x, u32 y, u32 z) {
 
 template <u32 (*Fn)(u32, u32, u32), int Shift>
 inline void step(u32& a, u32 b, u32 c, u32 d, u32 word, u32 constant) {
-    a = b + std::rotl(a + Fn(b, c, d) + word + constant, Shift);
+    a = b + std::rotl(a + word + constant + Fn(b, c, d), Shift);
+}
+
+// G as the sum of its two disjoint halves: the half without b can be computed before b, the
+// result of the previous step, is ready.
+template <int Shift>
+inline void step_g(u32& a, u32 b, u32 c, u32 d, u32 word, u32 constant) {
+    a = b + std::rotl(a + word + constant + (c & ~d) + (b & d), Shift);
 }
 
 u32 load_le(const unsigned char* p) {
@@ -62,22 +66,22 @@ void transform(u32 state[4], const unsigned char* block) {
     step<f, 17>(c, d, a, b, x[14], 0xa679438e);
     step<f, 22>(b, c, d, a, x[15], 0x49b40821);
 
-    step<g, 5>(a, b, c, d, x[1], 0xf61e2562);
-    step<g, 9>(d, a, b, c, x[6], 0xc040b340);
-    step<g, 14>(c, d, a, b, x[11], 0x265e5a51);
-    step<g, 20>(b, c, d, a, x[0], 0xe9b6c7aa);
-    step<g, 5>(a, b, c, d, x[5], 0xd62f105d);
-    step<g, 9>(d, a, b, c, x[10], 0x02441453);
-    step<g, 14>(c, d, a, b, x[15], 0xd8a1e681);
-    step<g, 20>(b, c, d, a, x[4], 0xe7d3fbc8);
-    step<g, 5>(a, b, c, d, x[9], 0x21e1cde6);
-    step<g, 9>(d, a, b, c, x[14], 0xc33707d6);
-    step<g, 14>(c, d, a, b, x[3], 0xf4d50d87);
-    step<g, 20>(b, c, d, a, x[8], 0x455a14ed);
-    step<g, 5>(a, b, c, d, x[13], 0xa9e3e905);
-    step<g, 9>(d, a, b, c, x[2], 0xfcefa3f8);
-    step<g, 14>(c, d, a, b, x[7], 0x676f02d9);
-    step<g, 20>(b, c, d, a, x[12], 0x8d2a4c8a);
+    step_g<5>(a, b, c, d, x[1], 0xf61e2562);
+    step_g<9>(d, a, b, c, x[6], 0xc040b340);
+    step_g<14>(c, d, a, b, x[11], 0x265e5a51);
+    step_g<20>(b, c, d, a, x[0], 0xe9b6c7aa);
+    step_g<5>(a, b, c, d, x[5], 0xd62f105d);
+    step_g<9>(d, a, b, c, x[10], 0x02441453);
+    step_g<14>(c, d, a, b, x[15], 0xd8a1e681);
+    step_g<20>(b, c, d, a, x[4], 0xe7d3fbc8);
+    step_g<5>(a, b, c, d, x[9], 0x21e1cde6);
+    step_g<9>(d, a, b, c, x[14], 0xc33707d6);
+    step_g<14>(c, d, a, b, x[3], 0xf4d50d87);
+    step_g<20>(b, c, d, a, x[8], 0x455a14ed);
+    step_g<5>(a, b, c, d, x[13], 0xa9e3e905);
+    step_g<9>(d, a, b, c, x[2], 0xfcefa3f8);
+    step_g<14>(c, d, a, b, x[7], 0x676f02d9);
+    step_g<20>(b, c, d, a, x[12], 0x8d2a4c8a);
 
     step<h, 4>(a, b, c, d, x[5], 0xfffa3942);
     step<h, 11>(d, a, b, c, x[8], 0x8771f681);
@@ -140,7 +144,8 @@ std::array<std::uint8_t, 16> md5(std::string_view data) {
     const std::size_t tail_size = rest < 56 ? 64 : 128;
     const std::uint64_t bit_length = static_cast<std::uint64_t>(data.size()) * 8;
     for (int k = 0; k < 8; ++k) {
-        tail[tail_size - 8 + static_cast<std::size_t>(k)] = static_cast<unsigned char>(bit_length >> (8 * k));
+        tail[tail_size - 8 + static_cast<std::size_t>(k)] =
+            static_cast<unsigned char>(bit_length >> (8 * k));
     }
     transform(state, tail);
     if (tail_size == 128) {
@@ -150,7 +155,8 @@ std::array<std::uint8_t, 16> md5(std::string_view data) {
     std::array<std::uint8_t, 16> digest{};
     for (int word = 0; word < 4; ++word) {
         for (int k = 0; k < 4; ++k) {
-            digest[static_cast<std::size_t>(4 * word + k)] = static_cast<std::uint8_t>(state[word] >> (8 * k));
+            digest[static_cast<std::size_t>(4 * word + k)] =
+                static_cast<std::uint8_t>(state[word] >> (8 * k));
         }
     }
     return digest;

@@ -61,7 +61,8 @@ Result<std::size_t> deflate_offset(std::string_view data) {
 }  // namespace
 
 std::string zlib_store(std::string_view data) {
-    const std::size_t blocks = std::max<std::size_t>(1, (data.size() + STORED_BLOCK_MAX - 1) / STORED_BLOCK_MAX);
+    const std::size_t blocks =
+        std::max<std::size_t>(1, (data.size() + STORED_BLOCK_MAX - 1) / STORED_BLOCK_MAX);
     std::string out;
     out.reserve(6 + 5 * blocks + data.size());
     out.push_back(static_cast<char>(0x78));

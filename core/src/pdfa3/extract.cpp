@@ -31,7 +31,8 @@ bool has_embedded_file_marker(std::string_view dictionary) {
 // and makes none, so the raw bytes are searched directly.
 bool is_invoice_xml(std::string_view window) {
     return contains(window, CII_MARKER) ||
-           (contains(window, UBL_MARKER) && (contains(window, "Invoice") || contains(window, "CreditNote")));
+           (contains(window, UBL_MARKER) &&
+            (contains(window, "Invoice") || contains(window, "CreditNote")));
 }
 
 // The part of a stream's content the candidate test reads, or none when the content seen so far
@@ -70,10 +71,10 @@ Verdict test_compressed(std::string_view data, InflatedPrefix& prefix) {
 }
 
 struct Stream {
-    std::size_t keyword;      // offset of "stream"
+    std::size_t keyword;  // offset of "stream"
     std::size_t data_begin;
     std::size_t data_end;
-    std::size_t next;         // where the scan goes on
+    std::size_t next;  // where the scan goes on
 };
 
 // The next stream at or after `pos`: none ends the scan.
@@ -122,9 +123,12 @@ Result<std::string> extract_xml_from_pdf(std::string_view pdf) {
 
     std::optional<std::string> kept;
     for (auto stream = next_stream(pdf, 0); stream; stream = next_stream(pdf, stream->next)) {
-        const std::size_t dictionary_begin = stream->keyword - std::min(stream->keyword, DICTIONARY_WINDOW);
-        const std::string_view dictionary = pdf.substr(dictionary_begin, stream->keyword - dictionary_begin);
-        const std::string_view data = pdf.substr(stream->data_begin, stream->data_end - stream->data_begin);
+        const std::size_t dictionary_begin =
+            stream->keyword - std::min(stream->keyword, DICTIONARY_WINDOW);
+        const std::string_view dictionary =
+            pdf.substr(dictionary_begin, stream->keyword - dictionary_begin);
+        const std::string_view data =
+            pdf.substr(stream->data_begin, stream->data_end - stream->data_begin);
         const bool marked = has_embedded_file_marker(dictionary);
 
         if (!contains(dictionary, FLATE)) {
@@ -158,7 +162,8 @@ Result<std::string> extract_xml_from_pdf(std::string_view pdf) {
     if (kept) {
         return std::move(*kept);
     }
-    return Error(Error::Kind::Pdf, "No embedded ZUGFeRD / Factur-X / XRechnung XML stream found in PDF");
+    return Error(Error::Kind::Pdf,
+                 "No embedded ZUGFeRD / Factur-X / XRechnung XML stream found in PDF");
 }
 
 }  // namespace brenmoorwick

@@ -66,8 +66,8 @@ std::optional<std::size_t> xml_prolog_length(std::string_view text, bool complet
             end = end == NOT_FOUND ? end : end + 3;
         } else if (rest.starts_with("<!DOCTYPE")) {
             end = doctype_end(text, pos);
-        } else if (!complete && (rest.empty() || ends_inside(rest, "<!--") ||
-                                 ends_inside(rest, "<!DOCTYPE"))) {
+        } else if (!complete &&
+                   (rest.empty() || ends_inside(rest, "<!--") || ends_inside(rest, "<!DOCTYPE"))) {
             return std::nullopt;
         } else {
             return pos;

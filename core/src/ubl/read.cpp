@@ -268,8 +268,8 @@ void add_document_warnings(const XmlElement& root, Invoice& invoice) {
     if (has_child(root, "TaxRepresentativeParty")) warnings.emplace_back(kTaxRepresentativeWarning);
     bool attachment = false;
     for_each_child(root, "AdditionalDocumentReference", [&](const XmlElement& reference) {
-        attachment = attachment ||
-                     reference.child_by_path({"Attachment", "EmbeddedDocumentBinaryObject"});
+        attachment =
+            attachment || reference.child_by_path({"Attachment", "EmbeddedDocumentBinaryObject"});
     });
     if (attachment) warnings.emplace_back(kAttachmentWarning);
     for_each_child(root, "PaymentMeans", [&](const XmlElement& means) {

@@ -25,12 +25,14 @@ struct DocumentKind {
     bool has_due_date_and_project;
 };
 
-constexpr DocumentKind kInvoiceKind{"ubl:Invoice", "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2",
-                                    "cbc:InvoiceTypeCode", "cac:InvoiceLine", "cbc:InvoicedQuantity",
-                                    true};
+constexpr DocumentKind kInvoiceKind{
+    "ubl:Invoice",          "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2",
+    "cbc:InvoiceTypeCode",  "cac:InvoiceLine",
+    "cbc:InvoicedQuantity", true};
 constexpr DocumentKind kCreditNoteKind{
-    "ubl:CreditNote", "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2",
-    "cbc:CreditNoteTypeCode", "cac:CreditNoteLine", "cbc:CreditedQuantity", false};
+    "ubl:CreditNote",         "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2",
+    "cbc:CreditNoteTypeCode", "cac:CreditNoteLine",
+    "cbc:CreditedQuantity",   false};
 
 constexpr std::string_view kAggregateNamespace =
     "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2";
@@ -118,7 +120,8 @@ void write_header(XmlWriter& writer, const Invoice& invoice, const DocumentKind&
 void write_payment_means(XmlWriter& writer, const PaymentMeans& means) {
     writer.open("cac:PaymentMeans");
     if (means.information) {
-        writer.text_element("cbc:PaymentMeansCode", {{"name", *means.information}}, means.type_code);
+        writer.text_element("cbc:PaymentMeansCode", {{"name", *means.information}},
+                            means.type_code);
     } else {
         writer.text_element("cbc:PaymentMeansCode", means.type_code);
     }
@@ -204,7 +207,8 @@ void write_line(XmlWriter& writer, const InvoiceLine& line, const DocumentKind& 
     writer.close("cac:Item");
 
     writer.open("cac:Price");
-    writer.text_element("cbc:PriceAmount", {{"currencyID", currency}}, format_price(line.net_price));
+    writer.text_element("cbc:PriceAmount", {{"currencyID", currency}},
+                        format_price(line.net_price));
     // The reader takes a missing, zero or unit base quantity all as 1.
     if (line.base_quantity != Decimal::one() && !line.base_quantity.is_zero()) {
         writer.text_element("cbc:BaseQuantity", {{"unitCode", line.unit_code}},

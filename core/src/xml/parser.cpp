@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "brenmoorwick/text.hpp"
 #include "brenmoorwick/xml.hpp"
@@ -26,8 +28,8 @@ struct NameTable {
     constexpr NameTable() {
         for (int c = 0; c < 256; ++c) {
             char ch = static_cast<char>(c);
-            name[c] = c >= 0x80 || is_ascii_alnum(ch) || ch == '_' || ch == '-' || ch == '.' ||
-                      ch == ':';
+            name[c] =
+                c >= 0x80 || is_ascii_alnum(ch) || ch == '_' || ch == '-' || ch == '.' || ch == ':';
         }
     }
 };
@@ -77,9 +79,8 @@ std::optional<Error> append_reference(std::string& out, std::string_view entity)
         out += '\'';
     } else if (!entity.empty() && entity[0] == '#') {
         bool hex = entity.size() >= 2 && (entity[1] == 'x' || entity[1] == 'X');
-        std::optional<std::uint32_t> code =
-            hex ? parse_reference_number(entity.substr(2), 16)
-                : parse_reference_number(entity.substr(1), 10);
+        std::optional<std::uint32_t> code = hex ? parse_reference_number(entity.substr(2), 16)
+                                                : parse_reference_number(entity.substr(1), 10);
         if (!code) {
             return xml_error((hex ? "Invalid hex entity &" : "Invalid decimal entity &") +
                              std::string(entity) + ";");
@@ -126,7 +127,7 @@ std::optional<Error> append_entities(std::string& out, std::string_view raw) {
 // so the hot path passes a bool and the tree under construction is dropped with the parser.
 class XmlParser {
 public:
-    explicit XmlParser(std::string_view text) : text_(text) {}
+    explicit XmlParser(std::string_view text) : text_(text), pending_children_(MAX_XML_DEPTH + 1) {}
 
     bool parse_document(XmlElement& root);
     Error take_error() { return std::move(*error_); }
@@ -168,6 +169,11 @@ private:
     std::size_t pos_ = 0;
     std::size_t node_count_ = 0;
     std::optional<Error> error_;
+    // The children of the element open at each depth gather here, and move into a list of the
+    // exact size when it ends: growing every list in place would reallocate the large ones many
+    // times and leave up to half of each unused. One list per possible depth, made up front so
+    // that no list moves while an element holds a reference into it.
+    std::vector<std::vector<XmlElement>> pending_children_;
 };
 
 bool XmlParser::parse_document(XmlElement& root) {
@@ -230,8 +236,11 @@ bool XmlParser::skip_processing_instruction() {
 }
 
 bool XmlParser::parse_name(std::string_view& name) {
-    std::size_t start = pos_;
-    while (pos_ < text_.size() && is_name_byte(text_[pos_])) ++pos_;
+    const std::size_t start = pos_;
+    const char* p = text_.data() + pos_;
+    const char* end = text_.data() + text_.size();
+    while (p != end && is_name_byte(*p)) ++p;
+    pos_ = static_cast<std::size_t>(p - text_.data());
     if (pos_ == start) return fail_xml("Expected XML name at byte " + std::to_string(start));
     name = text_.substr(start, pos_ - start);
     return true;
@@ -300,6 +309,7 @@ bool XmlParser::parse_start_tag(XmlElement& element, bool& self_closing) {
 }
 
 bool XmlParser::parse_content(XmlElement& element, std::size_t depth) {
+    std::vector<XmlElement>& pending = pending_children_[depth];
     while (!at_end()) {
         if (text_[pos_] != '<') {
             const char* next = static_cast<const char*>(
@@ -307,10 +317,22 @@ bool XmlParser::parse_content(XmlElement& element, std::size_t depth) {
             std::size_t end = next ? static_cast<std::size_t>(next - text_.data()) : text_.size();
             if (!append_decoded(element.text, text_.substr(pos_, end - pos_))) return false;
             pos_ = end;
-        } else if (starts_with("</")) {
+            continue;
+        }
+        // Markup, told apart by the byte after '<' so that most tags cost one comparison.
+        char kind = pos_ + 1 < text_.size() ? text_[pos_ + 1] : '\0';
+        if (kind == '/') {
             pos_ += 2;
             std::string_view closing;
-            if (!parse_name(closing)) return false;
+            // Most end tags repeat the name: one comparison finds the same run parse_name would.
+            std::size_t after = pos_ + element.name.size();
+            if (text_.compare(pos_, element.name.size(), element.name) == 0 &&
+                (after >= text_.size() || !is_name_byte(text_[after]))) {
+                closing = text_.substr(pos_, element.name.size());
+                pos_ = after;
+            } else if (!parse_name(closing)) {
+                return false;
+            }
             skip_white_space();
             if (at_end() || text_[pos_] != '>') {
                 return fail_xml("Expected '>' in closing tag </" + std::string(closing) + ">");
@@ -320,20 +342,23 @@ bool XmlParser::parse_content(XmlElement& element, std::size_t depth) {
                 return fail_xml("Mismatched closing tag: expected </" + element.name +
                                 ">, found </" + std::string(closing) + ">");
             }
+            element.children.reserve(pending.size());
+            std::move(pending.begin(), pending.end(), std::back_inserter(element.children));
+            pending.clear();
             return true;
-        } else if (starts_with("<!--")) {
+        } else if (kind == '!' && starts_with("<!--")) {
             if (!skip_comment()) return false;
-        } else if (starts_with("<![CDATA[")) {
+        } else if (kind == '!' && starts_with("<![CDATA[")) {
             std::size_t begin = pos_ + 9;
             std::size_t end = text_.find("]]>", begin);
             if (end == std::string_view::npos) return fail_xml("Unterminated CDATA section");
             element.text.append(text_.substr(begin, end - begin));
             pos_ = end + 3;
-        } else if (starts_with("<?")) {
+        } else if (kind == '?') {
             if (!skip_processing_instruction()) return false;
         } else {
-            // The child is built in place: the parent's list does not grow while it is parsed.
-            XmlElement& child = element.children.emplace_back();
+            // The child is built in place: its siblings' list does not grow while it is parsed.
+            XmlElement& child = pending.emplace_back();
             if (!parse_element(child, depth + 1)) return false;
         }
     }

@@ -26,8 +26,7 @@ bool is_forbidden_noncharacter(std::string_view text, std::size_t i) {
 }
 
 // Everything of a start tag but its closing '>' or "/>".
-void append_start_tag(XmlWriter& writer, std::string_view name,
-                      XmlWriter::Attributes attributes) {
+void append_start_tag(XmlWriter& writer, std::string_view name, XmlWriter::Attributes attributes) {
     writer.indent();
     std::string& buf = writer.buf;
     buf += '<';

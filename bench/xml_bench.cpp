@@ -1,0 +1,134 @@
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <string>
+
+#include "brenmoorwick/xml.hpp"
+
+#if defined(BRENMOORWICK_HAVE_PUGIXML)
+#include <pugixml.hpp>
+#endif
+
+namespace brenmoorwick {
+namespace {
+
+// A CII-shaped invoice with `count` lines of 18 elements each, as the CII writer indents it;
+// `note_bytes` > 0 gives each line a note of that length, to reach large inputs within the
+// element limit.
+std::string large_cii(std::size_t count, std::size_t note_bytes) {
+    XmlWriter w;
+    w.open(
+        "rsm:CrossIndustryInvoice",
+        {{"xmlns:rsm", "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"},
+         {"xmlns:ram",
+          "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100"}});
+    w.open("rsm:ExchangedDocument");
+    w.text_element("ram:ID", "RE-2026-0001");
+    w.text_element("ram:TypeCode", "380");
+    w.close("rsm:ExchangedDocument");
+    w.open("rsm:SupplyChainTradeTransaction");
+    const std::string note(note_bytes, 'n');
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string number = std::to_string(i + 1);
+        w.open("ram:IncludedSupplyChainTradeLineItem");
+        w.open("ram:AssociatedDocumentLineDocument");
+        w.text_element("ram:LineID", number);
+        if (note_bytes > 0) {
+            w.open("ram:IncludedNote");
+            w.text_element("ram:Content", note);
+            w.close("ram:IncludedNote");
+        }
+        w.close("ram:AssociatedDocumentLineDocument");
+        w.open("ram:SpecifiedTradeProduct");
+        w.text_element("ram:SellerAssignedID", "ART-" + number);
+        w.text_element("ram:Name", "Wartungsposition \"Größe " + number + "\" für Anlage Süd & Co");
+        w.close("ram:SpecifiedTradeProduct");
+        w.open("ram:SpecifiedLineTradeAgreement");
+        w.open("ram:NetPriceProductTradePrice");
+        w.text_element("ram:ChargeAmount", std::to_string(i * 7919 % 100000) + ".50");
+        w.close("ram:NetPriceProductTradePrice");
+        w.close("ram:SpecifiedLineTradeAgreement");
+        w.open("ram:SpecifiedLineTradeDelivery");
+        w.text_element("ram:BilledQuantity", {{"unitCode", "C62"}}, std::to_string(i % 17 + 1));
+        w.close("ram:SpecifiedLineTradeDelivery");
+        w.open("ram:SpecifiedLineTradeSettlement");
+        w.open("ram:ApplicableTradeTax");
+        w.text_element("ram:TypeCode", "VAT");
+        w.text_element("ram:CategoryCode", "S");
+        w.text_element("ram:RateApplicablePercent", i % 3 == 0 ? "7" : "19");
+        w.close("ram:ApplicableTradeTax");
+        w.open("ram:SpecifiedTradeSettlementLineMonetarySummation");
+        w.text_element("ram:LineTotalAmount", std::to_string(i * 31 % 100000) + ".00");
+        w.close("ram:SpecifiedTradeSettlementLineMonetarySummation");
+        w.close("ram:SpecifiedLineTradeSettlement");
+        w.close("ram:IncludedSupplyChainTradeLineItem");
+    }
+    w.close("rsm:SupplyChainTradeTransaction");
+    w.close("rsm:CrossIndustryInvoice");
+    return std::move(w.buf);
+}
+
+// The largest accepted input: 4900 lines with long notes (98000 elements), padded with blanks
+// after the root to exactly the byte limit.
+std::string largest_cii() {
+    constexpr std::size_t kLines = 4900;
+    // One line with a one-byte note, plus room for the longer numbers of later lines.
+    const std::size_t line_bytes = large_cii(1, 1).size() - large_cii(0, 1).size() + 64;
+    const std::size_t fixed_bytes = large_cii(0, 0).size();
+    std::string xml = large_cii(kLines, (MAX_XML_BYTES - fixed_bytes) / kLines - line_bytes);
+    xml.resize(MAX_XML_BYTES, ' ');
+    return xml;
+}
+
+void parse_ours(benchmark::State& state, const std::string& xml) {
+    for (auto _ : state) {
+        Result<XmlElement> root = parse_xml(xml);
+        if (!root.ok()) state.SkipWithError(root.error().to_string().c_str());
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
+}
+
+void BM_ParseXml(benchmark::State& state) {
+    parse_ours(state, large_cii(static_cast<std::size_t>(state.range(0)), 0));
+}
+BENCHMARK(BM_ParseXml)->Arg(5000);
+
+void BM_ParseXmlLargest(benchmark::State& state) {
+    parse_ours(state, largest_cii());
+}
+BENCHMARK(BM_ParseXmlLargest)->Unit(benchmark::kMillisecond);
+
+#if defined(BRENMOORWICK_HAVE_PUGIXML)
+// pugixml's DOM parse of the same bytes, copying them as we do (load_buffer, not in place).
+void parse_pugixml(benchmark::State& state, const std::string& xml) {
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        pugi::xml_parse_result result = doc.load_buffer(xml.data(), xml.size());
+        if (!result) state.SkipWithError(result.description());
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
+}
+
+void BM_PugixmlDom(benchmark::State& state) {
+    parse_pugixml(state, large_cii(static_cast<std::size_t>(state.range(0)), 0));
+}
+BENCHMARK(BM_PugixmlDom)->Arg(5000);
+
+void BM_PugixmlDomLargest(benchmark::State& state) {
+    parse_pugixml(state, largest_cii());
+}
+BENCHMARK(BM_PugixmlDomLargest)->Unit(benchmark::kMillisecond);
+#endif
+
+void BM_XmlEscape(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += "Wartung \"Größe\" für Süd & Co <Anlage> ";
+    for (auto _ : state) benchmark::DoNotOptimize(xml_escape(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_XmlEscape);
+
+}  // namespace
+}  // namespace brenmoorwick

@@ -1,0 +1,84 @@
+// Feeds arbitrary bytes to the PDF XML extraction. It must return bytes or an Error::Pdf, and
+// agree with a plain form of the same scan that inflates every compressed stream whole before
+// testing it: inflating only the start of a stream must never change the answer.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "brenmoorwick/flate.hpp"
+#include "brenmoorwick/pdfa3.hpp"
+#include "brenmoorwick/text.hpp"
+
+namespace {
+
+using namespace brenmoorwick;
+
+bool has(std::string_view s, std::string_view n) {
+    return s.find(n) != std::string_view::npos;
+}
+
+std::optional<std::string> plain_extract(std::string_view pdf) {
+    std::optional<std::string> kept;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t s = pdf.find("stream", pos);
+        if (s == std::string_view::npos) return kept;
+        if (s >= 3 && pdf.substr(s - 3, 3) == "end") {
+            pos = s + 6;
+            continue;
+        }
+        const std::size_t begin = pdf.substr(s + 6, 2) == "\r\n" ? s + 8
+                                  : pdf.substr(s + 6, 1) == "\n" ? s + 7
+                                                                 : 0;
+        if (begin == 0) {
+            pos = s + 6;
+            continue;
+        }
+        const std::size_t e = pdf.find("endstream", begin);
+        if (e == std::string_view::npos) return kept;
+        std::size_t end = e;
+        if (end > begin && pdf[end - 1] == '\n') --end;
+        if (end > begin && pdf[end - 1] == '\r') --end;
+        pos = e + 9;
+        const std::string_view dict =
+            pdf.substr(s - std::min<std::size_t>(s, 768), std::min<std::size_t>(s, 768));
+        std::string content(pdf.substr(begin, end - begin));
+        if (has(dict, "/FlateDecode")) {
+            auto inflated = zlib_decompress(content);
+            if (!inflated.ok()) continue;
+            content = std::move(inflated.value());
+        }
+        const std::string_view window =
+            std::string_view(content).substr(0, *xml_prolog_length(content) + 2048);
+        const bool candidate = has(window, "CrossIndustryInvoice") ||
+                               (has(window, "urn:oasis:names:specification:ubl:schema:xsd:") &&
+                                (has(window, "Invoice") || has(window, "CreditNote")));
+        if (!candidate) continue;
+        if (has(dict, "/EmbeddedFile") || has(dict, "/text#2Fxml") ||
+            has(dict, "/application#2Fxml")) {
+            return content;
+        }
+        if (!kept) kept = std::move(content);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view pdf(reinterpret_cast<const char*>(data), size);
+    auto result = extract_xml_from_pdf(pdf);
+    if (!result.ok() && result.error().kind() != Error::Kind::Pdf) std::abort();
+    const std::size_t header = pdf.find("%PDF-");
+    if (header == std::string_view::npos || header >= 1024) {
+        if (result.ok()) std::abort();
+        return 0;
+    }
+    const auto expected = plain_extract(pdf);
+    if (result.ok() != expected.has_value()) std::abort();
+    if (result.ok() && result.value() != *expected) std::abort();
+    return 0;
+}

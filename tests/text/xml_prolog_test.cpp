@@ -28,6 +28,8 @@ TEST(XmlPrologLength, EndsAtTheFirstElementOrWhereThePrologEnds) {
         {"comments and instructions in any order", "<!--a--><?b?> <!--c--><r/>", true, 22},
         {"DOCTYPE whose literals, comments and instructions hold > and ]", doctype + "\n<r/>", true,
          doctype.size() + 1},
+        {"lower-case doctype, as the parser accepts it", "<!doctype r><r/>", true, 12},
+        {"other spellings are not a DOCTYPE", "<!Doctype r><r/>", true, 0},
         {"unterminated comment is not part of it", "<?xml?><!-- never closed <r/>", true, 7},
         {"unterminated DOCTYPE is not part of it", "<!DOCTYPE r [ <r/>", true, 0},
         {"text before the element ends it", "<!--a-->x<r/>", true, 8},

@@ -64,10 +64,11 @@ std::optional<std::size_t> xml_prolog_length(std::string_view text, bool complet
         } else if (rest.starts_with("<!--")) {
             end = text.find("-->", pos + 4);
             end = end == NOT_FOUND ? end : end + 3;
-        } else if (rest.starts_with("<!DOCTYPE")) {
+        } else if (rest.starts_with("<!DOCTYPE") || rest.starts_with("<!doctype")) {
+            // The two spellings the parser accepts.
             end = doctype_end(text, pos);
-        } else if (!complete &&
-                   (rest.empty() || ends_inside(rest, "<!--") || ends_inside(rest, "<!DOCTYPE"))) {
+        } else if (!complete && (rest.empty() || ends_inside(rest, "<!--") ||
+                                 ends_inside(rest, "<!DOCTYPE") || ends_inside(rest, "<!doctype"))) {
             return std::nullopt;
         } else {
             return pos;

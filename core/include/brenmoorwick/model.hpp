@@ -174,6 +174,11 @@ std::string_view document_title(const Invoice& invoice, Language language);
 // ---------------------------------------------------------------------------------------------
 // Recalculation: line amounts, the VAT breakdown and the document totals from the lines.
 
+// A line's net amount: quantity over base quantity (one when zero) times the net price, with the
+// line's own allowances and charges, rounded to 2 places. Recalculation stores it and the line
+// rule compares with it.
+Decimal line_net_amount(const InvoiceLine& line);
+
 void recalculate(Invoice& invoice);
 
 // ---------------------------------------------------------------------------------------------

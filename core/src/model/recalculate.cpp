@@ -40,6 +40,8 @@ Decimal round2(Decimal value) {
 // first, and the rate by value, so 19 and 19.00 share a key.
 using GroupTable = std::map<std::pair<std::string, Decimal>, Decimal>;
 
+}  // namespace
+
 Decimal line_net_amount(const InvoiceLine& line) {
     Decimal base = line.base_quantity.is_zero() ? Decimal::one() : line.base_quantity;
     // The base is never zero here, so the division cannot fail.
@@ -50,8 +52,6 @@ Decimal line_net_amount(const InvoiceLine& line) {
     }
     return round2(amount);
 }
-
-}  // namespace
 
 void recalculate(Invoice& invoice) {
     if (is_blank(invoice.customization_id)) {

@@ -43,18 +43,6 @@ void check_total(Context& context, std::string_view rule_id, const char* field,
                        [&] { return amounts_message(message, stored_name, stored, expected); });
 }
 
-// Quantity over base quantity times the net price, with the line's own allowances and charges.
-Decimal expected_line_amount(const InvoiceLine& line) {
-    Decimal base = line.base_quantity.is_zero() ? Decimal::one() : line.base_quantity;
-    // The divisor is never zero here, so the division cannot fail.
-    Decimal quantity = divide_decimal(line.quantity, base).value();
-    Decimal p = multiply_decimal(line.net_price, quantity);
-    for (const AllowanceCharge& entry : line.allowances_charges) {
-        p = entry.is_charge ? p + entry.amount : p - entry.amount;
-    }
-    return round2(p);
-}
-
 Decimal sum_document_entries(const Invoice& invoice, bool charges) {
     Decimal sum = Decimal::zero();
     for (const AllowanceCharge& entry : invoice.allowances_charges) {
@@ -104,7 +92,7 @@ void check_lines(Context& context) {
                       Field("BG-25", position, "/BT-153"), m::kBr25);
         context.check(!line.net_price.is_negative(), "BR-27", Severity::Error,
                       Field("BG-25", position, "/BT-146"), m::kBr27);
-        Decimal expected = expected_line_amount(line);
+        Decimal expected = line_net_amount(line);
         context.check_with(
             within(line.line_extension_amount, expected, kLineTolerance), "BR-CO-04",
             Severity::Error, Field("BG-25", position, "/BT-131"), [&] {

@@ -2,32 +2,14 @@
 
 #include <string>
 
+#include "bench_support.hpp"
 #include "brenmoorwick/model.hpp"
 
 namespace brenmoorwick {
 namespace {
 
-// The German example invoice with `count` lines that carry the texts a real line has:
-// umlauts, quotation marks to escape, optional texts and odd prices.
 std::string large_invoice_json(std::size_t count) {
-    Invoice invoice = preset_b2b_de();
-    const InvoiceLine pattern = invoice.lines.front();
-    invoice.lines.clear();
-    invoice.lines.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        InvoiceLine line = pattern;
-        std::string number = std::to_string(i + 1);
-        line.id = number;
-        line.name = "Wartungsposition \"Größe " + number + "\" für Anlage Süd";
-        line.seller_item_id = "ART-" + number;
-        line.order_line_id = number;
-        line.quantity = Decimal::from_int(static_cast<std::int64_t>(i % 17 + 1));
-        line.net_price = Decimal::from_count(static_cast<Int128>(i * 7919 % 100000) * 1000000);
-        line.tax_rate = Decimal::from_int(i % 3 == 0 ? 7 : 19);
-        invoice.lines.push_back(std::move(line));
-    }
-    recalculate(invoice);
-    return invoice_to_json(invoice);
+    return invoice_to_json(bench::large_invoice(count));
 }
 
 void BM_ParseJsonValue(benchmark::State& state) {

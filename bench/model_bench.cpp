@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "bench_support.hpp"
 #include "brenmoorwick/model.hpp"
 
 namespace {
@@ -25,17 +26,9 @@ void BM_Recalculate(benchmark::State& state) {
 }
 BENCHMARK(BM_Recalculate);
 
-// The same invoice grown to many lines over several rates, to show the per-line cost.
+// The invoice grown to many lines over several rates, to show the per-line cost.
 void BM_RecalculateManyLines(benchmark::State& state) {
-    Invoice invoice = preset_b2b_de();
-    const InvoiceLine model = invoice.lines.front();
-    invoice.lines.clear();
-    for (int i = 0; i < state.range(0); ++i) {
-        InvoiceLine line = model;
-        line.id = std::to_string(i + 1);
-        line.tax_rate = Decimal::from_int(i % 3 == 0 ? 7 : 19);
-        invoice.lines.push_back(line);
-    }
+    const Invoice invoice = bench::large_invoice(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         Invoice copy = invoice;
         recalculate(copy);

@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_support.hpp"
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/validation.hpp"
 
@@ -38,18 +39,9 @@ void BM_ValidateDefaultInvoice(benchmark::State& state) {
 }
 BENCHMARK(BM_ValidateDefaultInvoice);
 
-// The preset grown to many lines, recalculated so that every line passes.
+// The grown preset, recalculated so that every line passes.
 void BM_ValidateManyLines(benchmark::State& state) {
-    Invoice invoice = preset_b2b_de();
-    const InvoiceLine model = invoice.lines.front();
-    invoice.lines.clear();
-    for (int i = 0; i < state.range(0); ++i) {
-        InvoiceLine line = model;
-        line.id = std::to_string(i + 1);
-        line.tax_rate = Decimal::from_int(i % 3 == 0 ? 7 : 19);
-        invoice.lines.push_back(line);
-    }
-    recalculate(invoice);
+    const Invoice invoice = bench::large_invoice(static_cast<std::size_t>(state.range(0)));
     if (!validate_invoice(invoice).valid) state.SkipWithError("the grown invoice is not valid");
     for (auto _ : state) {
         ValidationReport report = validate_invoice(invoice);

@@ -2,6 +2,7 @@
 // It knows only what the invoice readers need and guards against hostile input with hard
 // limits on size, depth and element count, and by refusing every entity declaration.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -37,6 +38,14 @@ constexpr NameTable kNames{};
 
 constexpr bool is_name_byte(char c) {
     return kNames.name[static_cast<unsigned char>(c)];
+}
+
+// Marks with its high bit each byte of `word` that equals `c`. A byte above a true match may be
+// marked falsely (the borrow runs upwards), never one below it.
+constexpr std::uint64_t bytes_equal(std::uint64_t word, char c) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+    return (x - kOnes) & ~x & (kOnes << 7);
 }
 
 Error xml_error(std::string message) {
@@ -126,13 +135,13 @@ std::optional<Error> append_entities(std::string& out, std::string_view raw) {
 // The state of one parse. Failures are stored here rather than returned through every level,
 // so the hot path passes a bool and the tree under construction is dropped with the parser.
 class XmlParser {
-public:
+  public:
     explicit XmlParser(std::string_view text) : text_(text), levels_(MAX_XML_DEPTH + 1) {}
 
     bool parse_document(XmlElement& root);
     Error take_error() { return std::move(*error_); }
 
-private:
+  private:
     bool parse_element(XmlElement& element, std::size_t depth);
     bool parse_start_tag(XmlElement& element, bool& self_closing);
     bool parse_content(XmlElement& element, std::string_view name, std::size_t depth);
@@ -249,11 +258,12 @@ bool XmlParser::parse_name(std::string_view& name) {
     const char* const start = text_.data() + pos_;
     const char* const end = text_.data() + text_.size();
     const char* p = start;
-    // Four bytes a step: names run to a dozen bytes and more, and the loop test costs as much
-    // as the table look-up.
-    while (end - p >= 4 && is_name_byte(p[0]) && is_name_byte(p[1]) && is_name_byte(p[2]) &&
-           is_name_byte(p[3])) {
-        p += 4;
+    // Eight bytes a step, tested together without a branch each: names run to a dozen bytes
+    // and more, and the end of one is found byte by byte only within its last eight.
+    auto bit = [](char c) { return static_cast<unsigned>(is_name_byte(c)); };
+    while (end - p >= 8 && (bit(p[0]) & bit(p[1]) & bit(p[2]) & bit(p[3]) & bit(p[4]) & bit(p[5]) &
+                            bit(p[6]) & bit(p[7])) != 0) {
+        p += 8;
     }
     while (p != end && is_name_byte(*p)) ++p;
     if (p == start) return fail_xml("Expected XML name at byte " + std::to_string(pos_));
@@ -273,13 +283,15 @@ bool XmlParser::parse_element(XmlElement& element, std::size_t depth) {
     ++pos_;  // the '<'
     std::string_view name;
     if (!parse_name(name)) return false;
-    element.name.assign(name);
+    // Made at their size: assigning to an empty string would reserve at least twice its
+    // inline room.
+    element.name = std::string(name);
     std::size_t colon = name.find(':');
     if (colon == std::string_view::npos) {
-        element.local_name.assign(name);
+        element.local_name = std::string(name);
     } else {
         element.prefix.emplace(name.substr(0, colon));
-        element.local_name.assign(name.substr(colon + 1));
+        element.local_name = std::string(name.substr(colon + 1));
     }
     bool self_closing = false;
     if (!parse_start_tag(element, self_closing)) return false;
@@ -339,9 +351,35 @@ bool XmlParser::parse_start_tag(XmlElement& element, bool& self_closing) {
 std::size_t XmlParser::scan_text_run(std::size_t from, bool& has_reference) const {
     const char* p = text_.data() + from;
     const char* const end = text_.data() + text_.size();
-    // Most runs are indentation or a short value: a byte loop ends them sooner than a library
-    // call would begin. Longer runs go to memchr, which takes many bytes a step.
-    const char* const short_end = end - p > 32 ? p + 32 : end;
+    // Most runs are indentation or a short value: eight bytes a step end them sooner than a
+    // library call would begin. Longer runs go to memchr, which takes many more a step.
+    if constexpr (std::endian::native == std::endian::little) {
+        const char* const words_end = end - p > 64 ? p + 64 : end;
+        while (words_end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            std::uint64_t lt = bytes_equal(word, '<');
+            std::uint64_t amp = bytes_equal(word, '&');
+            if (lt != 0) {
+                // A match can only be reported falsely above a true one, so the lowest '<' is
+                // the first, and an '&' below it is a true one or has a true one below it.
+                std::uint64_t below = (lt & (~lt + 1)) - 1;
+                has_reference = (amp & below) != 0;
+                return static_cast<std::size_t>(p - text_.data()) +
+                       static_cast<std::size_t>(std::countr_zero(lt)) / 8;
+            }
+            if (amp != 0) {
+                has_reference = true;
+                p += 8;
+                const void* lt_at = std::memchr(p, '<', static_cast<std::size_t>(end - p));
+                return lt_at ? static_cast<std::size_t>(static_cast<const char*>(lt_at) -
+                                                        text_.data())
+                             : text_.size();
+            }
+            p += 8;
+        }
+    }
+    const char* const short_end = end - p > 8 ? p + 8 : end;
     bool reference = false;
     while (p != short_end && *p != '<') {
         reference |= *p == '&';
@@ -397,8 +435,9 @@ bool XmlParser::parse_content(XmlElement& element, std::string_view name, std::s
             std::string_view closing;
             // Most end tags repeat the name: one comparison finds the same run parse_name would.
             std::size_t after = pos_ + name.size();
-            if (text_.compare(pos_, name.size(), name) == 0 &&
-                (after >= text_.size() || !is_name_byte(text_[after]))) {
+            if (text_.size() >= after &&
+                std::memcmp(text_.data() + pos_, name.data(), name.size()) == 0 &&
+                (after == text_.size() || !is_name_byte(text_[after]))) {
                 closing = name;
                 pos_ = after;
             } else if (!parse_name(closing)) {
@@ -413,7 +452,7 @@ bool XmlParser::parse_content(XmlElement& element, std::string_view name, std::s
                 return fail_xml("Mismatched closing tag: expected </" + element.name +
                                 ">, found </" + std::string(closing) + ">");
             }
-            element.text.assign(joined ? std::string_view(level.text) : single);
+            element.text = std::string(joined ? std::string_view(level.text) : single);
             if (!level.children.empty()) {
                 element.children.assign(std::make_move_iterator(level.children.begin()),
                                         std::make_move_iterator(level.children.end()));

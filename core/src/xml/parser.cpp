@@ -135,13 +135,13 @@ std::optional<Error> append_entities(std::string& out, std::string_view raw) {
 // The state of one parse. Failures are stored here rather than returned through every level,
 // so the hot path passes a bool and the tree under construction is dropped with the parser.
 class XmlParser {
-  public:
+public:
     explicit XmlParser(std::string_view text) : text_(text), levels_(MAX_XML_DEPTH + 1) {}
 
     bool parse_document(XmlElement& root);
     Error take_error() { return std::move(*error_); }
 
-  private:
+private:
     bool parse_element(XmlElement& element, std::size_t depth);
     bool parse_start_tag(XmlElement& element, bool& self_closing);
     bool parse_content(XmlElement& element, std::string_view name, std::size_t depth);
@@ -283,8 +283,8 @@ bool XmlParser::parse_element(XmlElement& element, std::size_t depth) {
     ++pos_;  // the '<'
     std::string_view name;
     if (!parse_name(name)) return false;
-    // Made at their size: assigning to an empty string would reserve at least twice its
-    // inline room.
+    // Made at their size: a longer text assigned to an empty string gets at least twice the
+    // string's inline room.
     element.name = std::string(name);
     std::size_t colon = name.find(':');
     if (colon == std::string_view::npos) {

@@ -99,6 +99,20 @@ void BM_ParseXmlLargest(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseXmlLargest)->Unit(benchmark::kMillisecond);
 
+// Copying a parsed tree and freeing the copy makes the same allocations of the same sizes as
+// parsing does: the share of the parse that the owned tree costs whatever the parser does.
+void BM_CopyXmlTree(benchmark::State& state) {
+    const std::string xml = large_cii(static_cast<std::size_t>(state.range(0)), 0);
+    Result<XmlElement> root = parse_xml(xml);
+    if (!root.ok()) state.SkipWithError(root.error().to_string().c_str());
+    for (auto _ : state) {
+        XmlElement copy = root.value();
+        benchmark::DoNotOptimize(copy);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
+}
+BENCHMARK(BM_CopyXmlTree)->Arg(5000);
+
 #if defined(BRENMOORWICK_HAVE_PUGIXML)
 // pugixml's DOM parse of the same bytes, copying them as we do (load_buffer, not in place).
 void parse_pugixml(benchmark::State& state, const std::string& xml) {

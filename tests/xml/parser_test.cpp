@@ -179,6 +179,38 @@ TEST(ParseXml, DocumentTable) {
     }
 }
 
+// Texts and attribute lists are gathered per depth and per start tag and reused: what one
+// element gathered must never show in the next one, at the same depth or below.
+TEST(ParseXml, GatheredPiecesStayWithTheirElement) {
+    const std::vector<Case> cases = {
+        {"joined text, then a single run, then an empty CDATA and a reference",
+         "<r><a>x<!---->y</a><a>z</a><a><![CDATA[]]>&lt;<b>q</b>w</a></r>",
+         "r[a\"xy\" a\"z\" a\"<w\"[b\"q\"]]"},
+        {"CDATA first, then a run", "<a><![CDATA[<]]>x<b/>y</a>", "a\"<xy\"[b]"},
+        {"parent text around a child's joined text", "<a>1<b>2<?p?>3</b>4</a>", "a\"14\"[b\"23\"]"},
+        {"three attributes, then one, then a decoded one and a plain one",
+         "<r a=\"&lt;1\" b=\"2\" c=\"3\"><s d=\"4\"/><t e=\"&amp;\" f=\"5\"/><u/></r>",
+         "r(a=<1,b=2,c=3)[s(d=4) t(e=&,f=5) u]"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(outcome(c.document), c.expected) << c.what;
+}
+
+// Text runs are searched several bytes a step and long ones by a library search: a reference
+// must be found, and a '<' end the run, wherever they fall in the run.
+TEST(ParseXml, ReferencesAnywhereInARun) {
+    for (std::size_t before : {0, 1, 7, 8, 9, 15, 63, 64, 65, 200}) {
+        for (std::size_t after : {0, 1, 8, 70}) {
+            const std::string pad_before(before, 'x');
+            const std::string pad_after(after, 'y');
+            std::string document =
+                "<a>" + pad_before + "&amp;" + pad_after + "<b/>" + pad_after + "&lt;</a>";
+            EXPECT_EQ(outcome(document),
+                      "a\"" + pad_before + "&" + pad_after + pad_after + "<\"[b]")
+                << before << " " << after;
+        }
+    }
+}
+
 TEST(DecodeEntities, References) {
     struct Reference {
         const char* raw;

@@ -2,6 +2,7 @@
 // It knows only what the invoice readers need and guards against hostile input with hard
 // limits on size, depth and element count, and by refusing every entity declaration.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -37,6 +38,14 @@ constexpr NameTable kNames{};
 
 constexpr bool is_name_byte(char c) {
     return kNames.name[static_cast<unsigned char>(c)];
+}
+
+// Marks with its high bit each byte of `word` that equals `c`. A byte above a true match may be
+// marked falsely (the borrow runs upwards), never one below it.
+constexpr std::uint64_t bytes_equal(std::uint64_t word, char c) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+    return (x - kOnes) & ~x & (kOnes << 7);
 }
 
 Error xml_error(std::string message) {
@@ -127,7 +136,7 @@ std::optional<Error> append_entities(std::string& out, std::string_view raw) {
 // so the hot path passes a bool and the tree under construction is dropped with the parser.
 class XmlParser {
 public:
-    explicit XmlParser(std::string_view text) : text_(text), pending_children_(MAX_XML_DEPTH + 1) {}
+    explicit XmlParser(std::string_view text) : text_(text), levels_(MAX_XML_DEPTH + 1) {}
 
     bool parse_document(XmlElement& root);
     Error take_error() { return std::move(*error_); }
@@ -135,7 +144,8 @@ public:
 private:
     bool parse_element(XmlElement& element, std::size_t depth);
     bool parse_start_tag(XmlElement& element, bool& self_closing);
-    bool parse_content(XmlElement& element, std::size_t depth);
+    bool parse_content(XmlElement& element, std::string_view name, std::size_t depth);
+    std::size_t scan_text_run(std::size_t from, bool& has_reference) const;
     bool parse_name(std::string_view& name);
     bool skip_comment();
     bool skip_processing_instruction();
@@ -165,15 +175,24 @@ private:
         return true;
     }
 
+    // What the element open at one depth gathers before it ends. Its children and its joined
+    // text move into storage of the exact size only then: growing every list and text in place
+    // would reallocate the large ones many times and leave up to half of each unused. Reused by
+    // every element at that depth; one per possible depth, made up front so that none moves
+    // while an element holds a reference into it.
+    struct Level {
+        std::vector<XmlElement> children;
+        std::string text;
+    };
+
     std::string_view text_;
     std::size_t pos_ = 0;
     std::size_t node_count_ = 0;
     std::optional<Error> error_;
-    // The children of the element open at each depth gather here, and move into a list of the
-    // exact size when it ends: growing every list in place would reallocate the large ones many
-    // times and leave up to half of each unused. One list per possible depth, made up front so
-    // that no list moves while an element holds a reference into it.
-    std::vector<std::vector<XmlElement>> pending_children_;
+    std::vector<Level> levels_;
+    // The attributes of the start tag being read, so that the element's list is made once at
+    // its exact size; the strings keep their room from one tag to the next.
+    std::vector<XmlAttribute> attributes_;
 };
 
 bool XmlParser::parse_document(XmlElement& root) {
@@ -236,13 +255,20 @@ bool XmlParser::skip_processing_instruction() {
 }
 
 bool XmlParser::parse_name(std::string_view& name) {
-    const std::size_t start = pos_;
-    const char* p = text_.data() + pos_;
-    const char* end = text_.data() + text_.size();
+    const char* const start = text_.data() + pos_;
+    const char* const end = text_.data() + text_.size();
+    const char* p = start;
+    // Eight bytes a step, tested together without a branch each: names run to a dozen bytes
+    // and more, and the end of one is found byte by byte only within its last eight.
+    auto bit = [](char c) { return static_cast<unsigned>(is_name_byte(c)); };
+    while (end - p >= 8 && (bit(p[0]) & bit(p[1]) & bit(p[2]) & bit(p[3]) & bit(p[4]) & bit(p[5]) &
+                            bit(p[6]) & bit(p[7])) != 0) {
+        p += 8;
+    }
     while (p != end && is_name_byte(*p)) ++p;
-    pos_ = static_cast<std::size_t>(p - text_.data());
-    if (pos_ == start) return fail_xml("Expected XML name at byte " + std::to_string(start));
-    name = text_.substr(start, pos_ - start);
+    if (p == start) return fail_xml("Expected XML name at byte " + std::to_string(pos_));
+    name = std::string_view(start, static_cast<std::size_t>(p - start));
+    pos_ += name.size();
     return true;
 }
 
@@ -257,32 +283,35 @@ bool XmlParser::parse_element(XmlElement& element, std::size_t depth) {
     ++pos_;  // the '<'
     std::string_view name;
     if (!parse_name(name)) return false;
-    element.name.assign(name);
+    // Made at their size: a longer text assigned to an empty string gets at least twice the
+    // string's inline room.
+    element.name = std::string(name);
     std::size_t colon = name.find(':');
     if (colon == std::string_view::npos) {
-        element.local_name.assign(name);
+        element.local_name = std::string(name);
     } else {
         element.prefix.emplace(name.substr(0, colon));
-        element.local_name.assign(name.substr(colon + 1));
+        element.local_name = std::string(name.substr(colon + 1));
     }
     bool self_closing = false;
     if (!parse_start_tag(element, self_closing)) return false;
-    return self_closing || parse_content(element, depth);
+    return self_closing || parse_content(element, name, depth);
 }
 
 // Reads the attributes up to '>' or "/>".
 bool XmlParser::parse_start_tag(XmlElement& element, bool& self_closing) {
+    std::size_t count = 0;
     for (;;) {
         skip_white_space();
         if (starts_with("/>")) {
             pos_ += 2;
             self_closing = true;
-            return true;
+            break;
         }
         if (at_end()) return fail_xml("Unexpected EOF inside start tag <" + element.name + ">");
         if (text_[pos_] == '>') {
             ++pos_;
-            return true;
+            break;
         }
         std::string_view attr;
         if (!parse_name(attr)) return false;
@@ -296,26 +325,106 @@ bool XmlParser::parse_start_tag(XmlElement& element, bool& self_closing) {
             return fail_xml("Expected quoted value for attribute '" + std::string(attr) + "'");
         }
         char quote = text_[pos_];
-        std::size_t close = text_.find(quote, pos_ + 1);
-        if (close == std::string_view::npos) {
+        const char* close = static_cast<const char*>(
+            std::memchr(text_.data() + pos_ + 1, quote, text_.size() - pos_ - 1));
+        if (close == nullptr) {
             return fail_xml("Unterminated attribute value for '" + std::string(attr) + "'");
         }
-        std::string_view raw = text_.substr(pos_ + 1, close - pos_ - 1);
-        pos_ = close + 1;
-        XmlAttribute& attribute = element.attributes.emplace_back();
+        std::size_t close_pos = static_cast<std::size_t>(close - text_.data());
+        std::string_view raw = text_.substr(pos_ + 1, close_pos - pos_ - 1);
+        pos_ = close_pos + 1;
+        if (count == attributes_.size()) attributes_.emplace_back();
+        XmlAttribute& attribute = attributes_[count++];
         attribute.name.assign(attr);
+        attribute.value.clear();
         if (!append_decoded(attribute.value, raw)) return false;
     }
+    if (count > 0) {
+        element.attributes.assign(attributes_.begin(),
+                                  attributes_.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    return true;
 }
 
-bool XmlParser::parse_content(XmlElement& element, std::size_t depth) {
-    std::vector<XmlElement>& pending = pending_children_[depth];
+// Finds the end of the text run at `from`, the next '<' or the end of the text, and tells
+// whether an '&' lies before it.
+std::size_t XmlParser::scan_text_run(std::size_t from, bool& has_reference) const {
+    const char* p = text_.data() + from;
+    const char* const end = text_.data() + text_.size();
+    // Most runs are indentation or a short value: eight bytes a step end them sooner than a
+    // library call would begin. Longer runs go to memchr, which takes many more a step.
+    if constexpr (std::endian::native == std::endian::little) {
+        const char* const words_end = end - p > 64 ? p + 64 : end;
+        while (words_end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            std::uint64_t lt = bytes_equal(word, '<');
+            std::uint64_t amp = bytes_equal(word, '&');
+            if (lt != 0) {
+                // A match can only be reported falsely above a true one, so the lowest '<' is
+                // the first, and an '&' below it is a true one or has a true one below it.
+                std::uint64_t below = (lt & (~lt + 1)) - 1;
+                has_reference = (amp & below) != 0;
+                return static_cast<std::size_t>(p - text_.data()) +
+                       static_cast<std::size_t>(std::countr_zero(lt)) / 8;
+            }
+            if (amp != 0) {
+                has_reference = true;
+                p += 8;
+                const void* lt_at = std::memchr(p, '<', static_cast<std::size_t>(end - p));
+                return lt_at ? static_cast<std::size_t>(static_cast<const char*>(lt_at) -
+                                                        text_.data())
+                             : text_.size();
+            }
+            p += 8;
+        }
+    }
+    const char* const short_end = end - p > 8 ? p + 8 : end;
+    bool reference = false;
+    while (p != short_end && *p != '<') {
+        reference |= *p == '&';
+        ++p;
+    }
+    if (p == short_end && p != end) {
+        const char* rest = p;
+        p = static_cast<const char*>(std::memchr(rest, '<', static_cast<std::size_t>(end - rest)));
+        if (p == nullptr) p = end;
+        reference = reference || std::memchr(rest, '&', static_cast<std::size_t>(p - rest));
+    }
+    has_reference = reference;
+    return static_cast<std::size_t>(p - text_.data());
+}
+
+bool XmlParser::parse_content(XmlElement& element, std::string_view name, std::size_t depth) {
+    Level& level = levels_[depth];
+    // The text is kept as a view of the input while it is one run without references, as most
+    // texts are, and is joined in the level's buffer only once a second piece comes.
+    std::string_view single;
+    bool joined = false;
+    auto join = [&]() -> std::string& {
+        if (!joined) {
+            level.text.assign(single);
+            joined = true;
+        }
+        return level.text;
+    };
+    auto add_verbatim = [&](std::string_view piece) {
+        if (!joined && single.empty()) {
+            single = piece;
+        } else {
+            join().append(piece);
+        }
+    };
     while (!at_end()) {
         if (text_[pos_] != '<') {
-            const char* next = static_cast<const char*>(
-                std::memchr(text_.data() + pos_, '<', text_.size() - pos_));
-            std::size_t end = next ? static_cast<std::size_t>(next - text_.data()) : text_.size();
-            if (!append_decoded(element.text, text_.substr(pos_, end - pos_))) return false;
+            bool has_reference = false;
+            std::size_t end = scan_text_run(pos_, has_reference);
+            std::string_view run = text_.substr(pos_, end - pos_);
+            if (!has_reference) {
+                add_verbatim(run);
+            } else if (!append_decoded(join(), run)) {
+                return false;
+            }
             pos_ = end;
             continue;
         }
@@ -325,10 +434,11 @@ bool XmlParser::parse_content(XmlElement& element, std::size_t depth) {
             pos_ += 2;
             std::string_view closing;
             // Most end tags repeat the name: one comparison finds the same run parse_name would.
-            std::size_t after = pos_ + element.name.size();
-            if (text_.compare(pos_, element.name.size(), element.name) == 0 &&
-                (after >= text_.size() || !is_name_byte(text_[after]))) {
-                closing = text_.substr(pos_, element.name.size());
+            std::size_t after = pos_ + name.size();
+            if (text_.size() >= after &&
+                std::memcmp(text_.data() + pos_, name.data(), name.size()) == 0 &&
+                (after == text_.size() || !is_name_byte(text_[after]))) {
+                closing = name;
                 pos_ = after;
             } else if (!parse_name(closing)) {
                 return false;
@@ -338,13 +448,16 @@ bool XmlParser::parse_content(XmlElement& element, std::size_t depth) {
                 return fail_xml("Expected '>' in closing tag </" + std::string(closing) + ">");
             }
             ++pos_;
-            if (closing != element.name) {
+            if (closing != name) {
                 return fail_xml("Mismatched closing tag: expected </" + element.name +
                                 ">, found </" + std::string(closing) + ">");
             }
-            element.children.reserve(pending.size());
-            std::move(pending.begin(), pending.end(), std::back_inserter(element.children));
-            pending.clear();
+            element.text = std::string(joined ? std::string_view(level.text) : single);
+            if (!level.children.empty()) {
+                element.children.assign(std::make_move_iterator(level.children.begin()),
+                                        std::make_move_iterator(level.children.end()));
+                level.children.clear();
+            }
             return true;
         } else if (kind == '!' && starts_with("<!--")) {
             if (!skip_comment()) return false;
@@ -352,13 +465,13 @@ bool XmlParser::parse_content(XmlElement& element, std::size_t depth) {
             std::size_t begin = pos_ + 9;
             std::size_t end = text_.find("]]>", begin);
             if (end == std::string_view::npos) return fail_xml("Unterminated CDATA section");
-            element.text.append(text_.substr(begin, end - begin));
+            add_verbatim(text_.substr(begin, end - begin));
             pos_ = end + 3;
         } else if (kind == '?') {
             if (!skip_processing_instruction()) return false;
         } else {
             // The child is built in place: its siblings' list does not grow while it is parsed.
-            XmlElement& child = pending.emplace_back();
+            XmlElement& child = level.children.emplace_back();
             if (!parse_element(child, depth + 1)) return false;
         }
     }

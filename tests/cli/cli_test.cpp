@@ -177,7 +177,7 @@ TEST(Cli, ClosedOutputPipeIsAWriteError) {
 
 // A scratch directory with the given files, removed at the end of the test.
 class CliFiles {
-public:
+  public:
     CliFiles() {
         static int counter = 0;
         dir_ = std::filesystem::path(::testing::TempDir()) /
@@ -194,7 +194,7 @@ public:
     }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path dir_;
 };
 
@@ -234,7 +234,8 @@ TEST(Cli, ValidatePrintsTheSummary) {
     const std::string invalid = files.add("invalid.json", invoice_to_json(invoice));
 
     CliRun ok = cli("validate '" + valid + "' -o '" + files.path("unused") + "'");
-    ValidationReport report = validate_invoice(invoice_from_json(invoice_to_json(preset_b2b_de())).value());
+    ValidationReport report =
+        validate_invoice(invoice_from_json(invoice_to_json(preset_b2b_de())).value());
     std::string body = report_to_json(report).substr(1);
     EXPECT_EQ(ok.status, 0);
     EXPECT_EQ(ok.out, "{\"detected_format\":\"json\",\"invoice_number\":\"" +
@@ -270,9 +271,9 @@ TEST(Cli, ParseConvertAndExtract) {
     const std::string ubl_path = files.add("in.xml", ubl);
     const Invoice read_back = read_ubl(ubl).value();
     const std::string cii = write_cii(read_back);
-    const std::string pdf_path = files.add(
-        "in.pdf", "%PDF-1.7\n1 0 obj\n<< /Type /EmbeddedFile >>\nstream\n" + cii +
-                      "\nendstream\nendobj\n%%EOF\n");
+    const std::string pdf_path =
+        files.add("in.pdf", "%PDF-1.7\n1 0 obj\n<< /Type /EmbeddedFile >>\nstream\n" + cii +
+                                "\nendstream\nendobj\n%%EOF\n");
 
     struct Case {
         std::string args;
@@ -295,14 +296,15 @@ TEST(Cli, ParseConvertAndExtract) {
     CliRun written = cli("convert '" + ubl_path + "' --to cii -o '" + files.path("out.xml") + "'");
     EXPECT_EQ(written.status, 0);
     EXPECT_EQ(written.out, "");
-    EXPECT_EQ(written.err, "Wrote " + std::to_string(cii.size()) + " bytes -> " +
-                               files.path("out.xml") + "\n");
+    EXPECT_EQ(written.err,
+              "Wrote " + std::to_string(cii.size()) + " bytes -> " + files.path("out.xml") + "\n");
     EXPECT_EQ(testing::read_file(files.path("out.xml")), cii);
 
     // An option name in the input's place is a path; the failure leaves the -o file untouched.
     CliRun option_first = cli("parse -o '" + files.path("never.json") + "'");
     EXPECT_EQ(option_first.status, 1);
-    EXPECT_EQ(option_first.err, "error: Cannot read '-o': No such file or directory (os error 2)\n");
+    EXPECT_EQ(option_first.err,
+              "error: Cannot read '-o': No such file or directory (os error 2)\n");
     EXPECT_FALSE(std::filesystem::exists(files.path("never.json")));
 
     CliRun unknown = cli("convert '" + ubl_path + "' --to xml");

@@ -50,13 +50,12 @@ InputFormat expected_format(const Sample& sample) {
 }
 
 // Files that cannot be read, and why.
-const std::map<std::string, std::string> kUnreadable = {
-};
+const std::map<std::string, std::string> kUnreadable = {};
 
 // The corpus lives outside the repository; without it these tests are skipped.
-#define REQUIRE_CORPUS()                                                                     \
-    do {                                                                                     \
-        if (std::string(BRENMOORWICK_CORPUS_DIR).empty()) GTEST_SKIP() << "no corpus";       \
+#define REQUIRE_CORPUS()                                                               \
+    do {                                                                               \
+        if (std::string(BRENMOORWICK_CORPUS_DIR).empty()) GTEST_SKIP() << "no corpus"; \
     } while (0)
 
 TEST(CorpusInput, EveryFileIsReadWithItsFormat) {
@@ -91,10 +90,10 @@ TEST(CorpusInput, ProgramValidatesEveryFile) {
         list += paths.back() + "\n";
     }
     int status = -1;
-    const std::string out = testing::run_command(
-        std::string("while IFS= read -r f; do '") + BRENMOORWICK_CLI_PATH +
-            "' validate \"$f\" 2>/dev/null; echo \"exit $?\"; done",
-        list, &status);
+    const std::string out =
+        testing::run_command(std::string("while IFS= read -r f; do '") + BRENMOORWICK_CLI_PATH +
+                                 "' validate \"$f\" 2>/dev/null; echo \"exit $?\"; done",
+                             list, &status);
     ASSERT_EQ(status, 0);
     std::istringstream lines(out);
     for (const std::string& path : paths) {
@@ -103,10 +102,9 @@ TEST(CorpusInput, ProgramValidatesEveryFile) {
         Result<ValidatedInput> validated = parse_and_validate(testing::read_file(path));
         ASSERT_TRUE(validated.ok()) << path;
         const std::string format(input_format_name(validated.value().format));
-        EXPECT_TRUE(summary.starts_with("{\"detected_format\":\"" + format +
-                                        "\",\"invoice_number\":\"" +
-                                        json_escape(validated.value().invoice.invoice_number) +
-                                        "\",\"valid\":"))
+        EXPECT_TRUE(summary.starts_with(
+            "{\"detected_format\":\"" + format + "\",\"invoice_number\":\"" +
+            json_escape(validated.value().invoice.invoice_number) + "\",\"valid\":"))
             << path << ": " << summary;
         EXPECT_TRUE(summary.ends_with("}")) << path;
         EXPECT_EQ(exit_line, validated.value().report.valid ? "exit 0" : "exit 1") << path;
@@ -117,13 +115,12 @@ TEST(CorpusInput, ProgramValidatesEveryFile) {
 // refinements (BR-09-DATE, BR-CO-18-BASIS) and BR-CO-04, which the official sets use for another
 // test, are left out.
 const std::set<std::string> kSharedRules = {
-    "BR-01",    "BR-02",    "BR-03",    "BR-04",    "BR-05",    "BR-06",    "BR-07",
-    "BR-09",    "BR-11",    "BR-16",    "BR-21",    "BR-23",    "BR-25",    "BR-27",
-    "BR-AE-02", "BR-AE-05", "BR-CL-18", "BR-CO-10", "BR-CO-11", "BR-CO-12", "BR-CO-13",
-    "BR-CO-14", "BR-CO-15", "BR-CO-16", "BR-CO-17", "BR-CO-18", "BR-CO-19", "BR-CO-25",
-    "BR-DE-1",  "BR-DE-2",  "BR-DE-3",  "BR-DE-4",  "BR-DE-5",  "BR-DE-6",  "BR-DE-7",
-    "BR-DE-8",  "BR-DE-9",  "BR-DE-15", "BR-DE-16", "BR-DE-17", "BR-E-05",  "BR-E-10",
-    "BR-G-05",  "BR-IC-02", "BR-IC-05", "BR-O-05",  "BR-S-05",  "BR-Z-05",
+    "BR-01",    "BR-02",    "BR-03",    "BR-04",    "BR-05",    "BR-06",    "BR-07",    "BR-09",
+    "BR-11",    "BR-16",    "BR-21",    "BR-23",    "BR-25",    "BR-27",    "BR-AE-02", "BR-AE-05",
+    "BR-CL-18", "BR-CO-10", "BR-CO-11", "BR-CO-12", "BR-CO-13", "BR-CO-14", "BR-CO-15", "BR-CO-16",
+    "BR-CO-17", "BR-CO-18", "BR-CO-19", "BR-CO-25", "BR-DE-1",  "BR-DE-2",  "BR-DE-3",  "BR-DE-4",
+    "BR-DE-5",  "BR-DE-6",  "BR-DE-7",  "BR-DE-8",  "BR-DE-9",  "BR-DE-15", "BR-DE-16", "BR-DE-17",
+    "BR-E-05",  "BR-E-10",  "BR-G-05",  "BR-IC-02", "BR-IC-05", "BR-O-05",  "BR-S-05",  "BR-Z-05",
 };
 
 // Where our verdict on a shared rule differs from the official one, and why.
@@ -147,8 +144,8 @@ TEST(CorpusVerdicts, AgreeWithTheOfficialRuleSetsOnSharedRules) {
                 }
             }
         }
-        Result<ParsedInput> parsed = parse_any(
-            testing::read_file(std::string(BRENMOORWICK_CORPUS_DIR) + "/" + sample.path));
+        Result<ParsedInput> parsed =
+            parse_any(testing::read_file(std::string(BRENMOORWICK_CORPUS_DIR) + "/" + sample.path));
         ASSERT_TRUE(parsed.ok()) << sample.path;
         std::set<std::string> ours;
         for (const Finding& finding : validate_invoice(parsed.value().invoice).findings) {

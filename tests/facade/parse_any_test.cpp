@@ -7,7 +7,6 @@
 #include "brenmoorwick/brenmoorwick.hpp"
 #include "support/test_support.hpp"
 
-
 namespace brenmoorwick {
 namespace {
 
@@ -39,9 +38,10 @@ TEST(ParseAny, EveryTextFormatKeepsItsInvoice) {
             Result<ParsedInput> parsed = parse_any(row.bytes);
             ASSERT_TRUE(parsed.ok()) << parsed.error().to_string();
             EXPECT_EQ(parsed.value().format, row.format);
-            Result<Invoice> direct = row.format == InputFormat::Cii    ? read_cii(row.bytes)
-                                     : row.format == InputFormat::Json ? invoice_from_json(row.bytes)
-                                                                       : read_ubl(row.bytes);
+            Result<Invoice> direct = row.format == InputFormat::Cii ? read_cii(row.bytes)
+                                     : row.format == InputFormat::Json
+                                         ? invoice_from_json(row.bytes)
+                                         : read_ubl(row.bytes);
             ASSERT_TRUE(direct.ok());
             EXPECT_EQ(parsed.value().invoice, direct.value());
         }
@@ -64,14 +64,16 @@ TEST(ParseAny, ErrorsPassUnchanged) {
     };
     const std::vector<Case> cases = {
         {"", Error(Error::Kind::Format, "Empty input")},
-        {"<a>", Error(Error::Kind::Format,
-                      "XML document is neither UN/CEFACT CII nor OASIS UBL 2.1")},
-        {"<rsm:CrossIndustryInvoice>", Error(Error::Kind::Xml,
-                                             "Unclosed XML element <rsm:CrossIndustryInvoice>")},
+        {"<a>",
+         Error(Error::Kind::Format, "XML document is neither UN/CEFACT CII nor OASIS UBL 2.1")},
+        {"<rsm:CrossIndustryInvoice>",
+         Error(Error::Kind::Xml, "Unclosed XML element <rsm:CrossIndustryInvoice>")},
         {"%PDF-1.7\nno streams",
-         Error(Error::Kind::Pdf, "No embedded ZUGFeRD / Factur-X / XRechnung XML stream found in PDF")},
+         Error(Error::Kind::Pdf,
+               "No embedded ZUGFeRD / Factur-X / XRechnung XML stream found in PDF")},
         {"<!-- %PDF- --><rsm:CrossIndustryInvoice/>",
-         Error(Error::Kind::Pdf, "No embedded ZUGFeRD / Factur-X / XRechnung XML stream found in PDF")},
+         Error(Error::Kind::Pdf,
+               "No embedded ZUGFeRD / Factur-X / XRechnung XML stream found in PDF")},
     };
     for (const Case& c : cases) {
         Result<ParsedInput> parsed = parse_any(c.input);
@@ -119,7 +121,10 @@ std::string zlib_literals(const std::string& data) {
     put(1, 2);  // fixed codes
     std::uint32_t a = 1, b = 0;
     for (unsigned char c : data) {
-        if (c < 144) put_code(0x30u + c, 8); else put_code(0x190u + (c - 144u), 9);
+        if (c < 144)
+            put_code(0x30u + c, 8);
+        else
+            put_code(0x190u + (c - 144u), 9);
         a = (a + c) % 65521;
         b = (b + a) % 65521;
     }
@@ -162,11 +167,20 @@ TEST(ConvertInput, TargetNames) {
         const char* name;
     };
     const std::vector<Case> cases = {
-        {"cii", cii, ""},         {" CII\t", cii, ""},          {"Cii", cii, ""},
-        {"xrechnung_cii", cii, ""}, {"FacturX", cii, ""},       {"zugferd_xml", cii, ""},
-        {"ubl", ubl, ""},         {"UBL21", ubl, ""},           {"xrechnung_ubl", ubl, ""},
-        {"json", parsed_json, ""}, {"c i i", "", "c i i"},      {"", "", ""},
-        {"   ", "", ""},          {" XML", "", "xml"},
+        {"cii", cii, ""},
+        {" CII\t", cii, ""},
+        {"Cii", cii, ""},
+        {"xrechnung_cii", cii, ""},
+        {"FacturX", cii, ""},
+        {"zugferd_xml", cii, ""},
+        {"ubl", ubl, ""},
+        {"UBL21", ubl, ""},
+        {"xrechnung_ubl", ubl, ""},
+        {"json", parsed_json, ""},
+        {"c i i", "", "c i i"},
+        {"", "", ""},
+        {"   ", "", ""},
+        {" XML", "", "xml"},
     };
     for (const Case& c : cases) {
         Result<std::string> converted = convert_input(json, c.target);

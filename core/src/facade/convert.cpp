@@ -17,7 +17,9 @@ struct ConvertTarget {
     Producer produce;
 };
 
-std::string write_json(const Invoice& invoice) { return invoice_to_json(invoice); }
+std::string write_json(const Invoice& invoice) {
+    return invoice_to_json(invoice);
+}
 
 // Every accepted target name with the writer it selects.
 constexpr std::array<ConvertTarget, 8> kTargets = {{

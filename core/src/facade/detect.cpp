@@ -6,11 +6,16 @@ namespace brenmoorwick {
 
 std::string_view input_format_name(InputFormat format) {
     switch (format) {
-        case InputFormat::Cii: return "cii";
-        case InputFormat::UblInvoice: return "ubl_invoice";
-        case InputFormat::UblCreditNote: return "ubl_credit_note";
-        case InputFormat::ZugferdPdf: return "zugferd_pdf";
-        case InputFormat::Json: return "json";
+        case InputFormat::Cii:
+            return "cii";
+        case InputFormat::UblInvoice:
+            return "ubl_invoice";
+        case InputFormat::UblCreditNote:
+            return "ubl_credit_note";
+        case InputFormat::ZugferdPdf:
+            return "zugferd_pdf";
+        case InputFormat::Json:
+            return "json";
     }
     return "cii";
 }
@@ -53,7 +58,8 @@ Result<InputFormat> detect_format(std::string_view bytes) {
             (contains(w, "ubl:schema:xsd:Invoice") || contains(w, "CommonBasicComponents-2"))) {
             return InputFormat::UblInvoice;
         }
-        return Error(Error::Kind::Format, "XML document is neither UN/CEFACT CII nor OASIS UBL 2.1");
+        return Error(Error::Kind::Format,
+                     "XML document is neither UN/CEFACT CII nor OASIS UBL 2.1");
     }
     return Error(Error::Kind::Format,
                  "Unrecognized input format (expected CII XML, UBL 2.1 XML, ZUGFeRD PDF/A-3b, or "

@@ -12,11 +12,14 @@ namespace {
 // The reader of one detected text format; each gets the whole text, byte order mark included.
 Result<Invoice> read_text(InputFormat format, std::string_view text) {
     switch (format) {
-        case InputFormat::Cii: return read_cii(text);
+        case InputFormat::Cii:
+            return read_cii(text);
         case InputFormat::UblInvoice:
-        case InputFormat::UblCreditNote: return read_ubl(text);
+        case InputFormat::UblCreditNote:
+            return read_ubl(text);
         case InputFormat::Json:
-        case InputFormat::ZugferdPdf: break;
+        case InputFormat::ZugferdPdf:
+            break;
     }
     return invoice_from_json(text);
 }

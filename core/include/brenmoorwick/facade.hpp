@@ -19,7 +19,6 @@ std::string_view input_format_name(InputFormat format);
 
 // Marker windows of detection: the XML prolog before the root element does not count against it.
 inline constexpr std::size_t DETECTION_WINDOW_BYTES = 4096;
-inline constexpr std::size_t PDF_HEADER_WINDOW_BYTES = 1024;
 // The outer PDF is level 1; a PDF embedded in a PDF of this level is refused.
 inline constexpr std::size_t MAX_PDF_NESTING = 8;
 

@@ -1,5 +1,6 @@
 
 #include "brenmoorwick/facade.hpp"
+#include "brenmoorwick/pdfa3.hpp"
 #include "brenmoorwick/text.hpp"
 
 namespace brenmoorwick {
@@ -24,11 +25,6 @@ namespace {
 
 bool contains(std::string_view haystack, std::string_view needle) {
     return haystack.find(needle) != std::string_view::npos;
-}
-
-bool has_pdf_header(std::string_view bytes) {
-    std::string_view head = bytes.substr(0, PDF_HEADER_WINDOW_BYTES + 4);
-    return contains(head, "%PDF-");
 }
 
 // Drops every leading U+FEFF, then the Unicode white space after them.

@@ -8,7 +8,6 @@
 namespace brenmoorwick {
 namespace {
 
-constexpr std::size_t HEADER_WINDOW = 1024;
 constexpr std::size_t DICTIONARY_WINDOW = 768;
 // Counted from the end of the XML prolog: hybrid invoices often open their XML with a licence
 // or generator comment longer than this, and their root element must still be seen.
@@ -115,9 +114,13 @@ std::optional<Stream> next_stream(std::string_view pdf, std::size_t pos) {
 
 }  // namespace
 
+bool has_pdf_header(std::string_view bytes) {
+    // The five bytes of a header that starts at the last allowed offset end 4 bytes further on.
+    return contains(bytes.substr(0, PDF_HEADER_WINDOW_BYTES + 4), "%PDF-");
+}
+
 Result<std::string> extract_xml_from_pdf(std::string_view pdf) {
-    const std::size_t header = pdf.find("%PDF-");
-    if (header == std::string_view::npos || header >= HEADER_WINDOW) {
+    if (!has_pdf_header(pdf)) {
         return Error(Error::Kind::Pdf, "Input does not contain a valid %PDF- header");
     }
 

@@ -8,6 +8,7 @@
 #include "brenmoorwick/flate.hpp"
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/pdfa3.hpp"
+#include "brenmoorwick/qr.hpp"
 #include "brenmoorwick/text.hpp"
 #include "brenmoorwick/ubl.hpp"
 #include "brenmoorwick/validate.hpp"

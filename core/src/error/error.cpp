@@ -1,8 +1,7 @@
 #include "brenmoorwick/error.hpp"
 
-#include "brenmoorwick/text.hpp"
-
 #include <array>
+#include <cstddef>
 
 namespace brenmoorwick {
 
@@ -13,7 +12,7 @@ struct KindText {
     std::string_view prefix;
 };
 
-constexpr std::array<KindText, 7> kKindTexts{{
+constexpr std::array<KindText, 7> KIND_TEXTS{{
     {"Xml", "XML error: "},
     {"Json", "JSON error: "},
     {"Parse", "Invoice parse error: "},
@@ -24,16 +23,25 @@ constexpr std::array<KindText, 7> kKindTexts{{
 }};
 
 const KindText& kind_text(Error::Kind kind) {
-    return kKindTexts[static_cast<std::size_t>(kind)];
+    return KIND_TEXTS[static_cast<std::size_t>(kind)];
+}
+
+std::string_view error_kind_name(Error::Kind kind) {
+    return kind_text(kind).name;
+}
+
+void append_escaped_code(std::string& out, unsigned code) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    out += "\\u{";
+    if (code >= 0x10) out += HEX[(code >> 4) & 0xF];
+    out += HEX[code & 0xF];
+    out += '}';
 }
 
 }  // namespace
 
 std::string_view error_kind_prefix(Error::Kind kind) {
     return kind_text(kind).prefix;
-}
-std::string_view error_kind_name(Error::Kind kind) {
-    return kind_text(kind).name;
 }
 
 std::string Error::to_string() const {
@@ -42,29 +50,47 @@ std::string Error::to_string() const {
     return out;
 }
 
+// The error module stands below the text helpers, so the quoting reads the bytes itself. Every
+// control character lies in two places of UTF-8: C0 and DEL are single bytes, and C1 is the lead
+// byte C2 followed by 80 to 9F, a pair that is always one whole character. Every other byte is
+// copied, which keeps any other character, valid or not, as it was.
 std::string Error::debug_string() const {
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string out(error_kind_name(kind_));
     out += "(\"";
-    std::size_t pos = 0;
-    while (pos < message_.size()) {
-        char c = message_[pos];
-        Utf8Char decoded = decode_utf8(message_, pos);
-        if (const char* escape = backslash_escape(c)) {
-            out += escape;
-        } else if (c == '\0') {
-            out += "\\0";
-        } else if (decoded.valid &&
-                   (decoded.code < 0x20 || (decoded.code >= 0x7F && decoded.code <= 0x9F))) {
-            // C0 and C1 controls and DEL by code point; every other character as it is.
-            out += "\\u{";
-            if (decoded.code >= 0x10) out += kHex[(decoded.code >> 4) & 0xF];
-            out += kHex[decoded.code & 0xF];
-            out += '}';
-        } else {
-            out.append(message_, pos, decoded.length);
+    for (std::size_t pos = 0; pos < message_.size(); ++pos) {
+        auto byte = static_cast<unsigned char>(message_[pos]);
+        switch (byte) {
+            case '"':
+                out += "\\\"";
+                continue;
+            case '\\':
+                out += "\\\\";
+                continue;
+            case '\n':
+                out += "\\n";
+                continue;
+            case '\r':
+                out += "\\r";
+                continue;
+            case '\t':
+                out += "\\t";
+                continue;
+            case '\0':
+                out += "\\0";
+                continue;
+            default:
+                break;
         }
-        pos += decoded.length;
+        if (byte < 0x20 || byte == 0x7F) {
+            append_escaped_code(out, byte);
+        } else if (byte == 0xC2 && pos + 1 < message_.size() &&
+                   static_cast<unsigned char>(message_[pos + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(message_[pos + 1]) <= 0x9F) {
+            append_escaped_code(out, static_cast<unsigned char>(message_[pos + 1]));
+            ++pos;
+        } else {
+            out += message_[pos];
+        }
     }
     out += "\")";
     return out;

@@ -4,6 +4,7 @@
 #include "brenmoorwick/cii.hpp"
 #include "brenmoorwick/decimal.hpp"
 #include "brenmoorwick/error.hpp"
+#include "brenmoorwick/export.hpp"
 #include "brenmoorwick/facade.hpp"
 #include "brenmoorwick/flate.hpp"
 #include "brenmoorwick/identifiers.hpp"

@@ -5,7 +5,7 @@
 #include "brenmoorwick/decimal.hpp"
 #include "brenmoorwick/qr.hpp"
 #include "brenmoorwick/text.hpp"
-#include "brenmoorwick/validate.hpp"
+#include "brenmoorwick/identifiers.hpp"
 
 namespace brenmoorwick {
 

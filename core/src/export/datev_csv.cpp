@@ -6,7 +6,7 @@
 #include "brenmoorwick/export.hpp"
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/text.hpp"
-#include "brenmoorwick/validate.hpp"
+#include "brenmoorwick/identifiers.hpp"
 
 namespace brenmoorwick {
 

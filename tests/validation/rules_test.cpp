@@ -6,7 +6,7 @@
 
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/validation.hpp"
-#include "validate/validation_support.hpp"
+#include "validation/validation_support.hpp"
 
 namespace brenmoorwick {
 namespace {

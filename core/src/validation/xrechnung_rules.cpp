@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "brenmoorwick/text.hpp"
-#include "validate/messages.hpp"
-#include "validate/rules.hpp"
+#include "validation/messages.hpp"
+#include "validation/rules.hpp"
 
 namespace brenmoorwick::rules {
 

@@ -332,76 +332,95 @@ void place_codewords(Matrix& m, const std::vector<std::uint8_t>& codewords) {
     }
 }
 
-bool mask_applies(int mask, int x, int y) {
-    switch (mask) {
-        case 0:
-            return (x + y) % 2 == 0;
-        case 1:
-            return y % 2 == 0;
-        case 2:
-            return x % 3 == 0;
-        case 3:
-            return (x + y) % 3 == 0;
-        case 4:
-            return (y / 2 + x / 3) % 2 == 0;
-        case 5:
-            return x * y % 2 + x * y % 3 == 0;
-        case 6:
-            return (x * y % 2 + x * y % 3) % 2 == 0;
-        default:
-            return ((x + y) % 2 + x * y % 3) % 2 == 0;
+// Inverts every data module where the condition holds; without branches, so it vectorises.
+template <class Condition>
+void invert_where(Matrix& m, Condition condition) {
+    for (int y = 0; y < m.size; ++y) {
+        std::uint8_t* dark = m.dark.data() + y * m.size;
+        const std::uint8_t* function = m.function.data() + y * m.size;
+        for (int x = 0; x < m.size; ++x) {
+            dark[x] ^= static_cast<std::uint8_t>((function[x] ^ 1) & (condition(x, y) ? 1 : 0));
+        }
     }
 }
 
 void apply_mask(Matrix& m, int mask) {
-    for (int y = 0; y < m.size; ++y) {
-        for (int x = 0; x < m.size; ++x) {
-            const std::size_t k = m.at(x, y);
-            if (!m.function[k] && mask_applies(mask, x, y)) m.dark[k] ^= 1;
-        }
+    switch (mask) {
+        case 0:
+            return invert_where(m, [](int x, int y) { return (x + y) % 2 == 0; });
+        case 1:
+            return invert_where(m, [](int, int y) { return y % 2 == 0; });
+        case 2:
+            return invert_where(m, [](int x, int) { return x % 3 == 0; });
+        case 3:
+            return invert_where(m, [](int x, int y) { return (x + y) % 3 == 0; });
+        case 4:
+            return invert_where(m, [](int x, int y) { return (y / 2 + x / 3) % 2 == 0; });
+        case 5:
+            return invert_where(m, [](int x, int y) { return x * y % 2 + x * y % 3 == 0; });
+        case 6:
+            return invert_where(m, [](int x, int y) { return (x * y % 2 + x * y % 3) % 2 == 0; });
+        default:
+            return invert_where(m, [](int x, int y) { return ((x + y) % 2 + x * y % 3) % 2 == 0; });
     }
 }
 
-// Only two of the standard's rules: runs of five or more in a row or column, and 2 x 2 squares
-// of one colour. The finder-like and balance rules are left out on purpose.
+constexpr int kMaxSize = 17 + 4 * 15;
+
+// Only two of the standard's rules: a run of L >= 5 modules of one colour in a row or column
+// scores L - 2, and every 2 x 2 square of one colour scores 3. The finder-like and balance rules
+// are left out on purpose.
+//
+// A run of L >= 5 holds L - 4 positions that close five equal modules, and one of them opens it,
+// so L - 2 is their count plus two per opening. Counted that way every loop is free of branches.
 long penalty(const Matrix& m) {
     const int n = m.size;
     const std::uint8_t* d = m.dark.data();
     long score = 0;
-    auto run_score = [](int run) { return run >= 5 ? run - 2 : 0; };
+
+    // Along each row: same[x] tells whether module x equals module x - 1.
+    std::array<std::uint8_t, kMaxSize> same{};
     for (int y = 0; y < n; ++y) {
-        int run = 1;
-        for (int x = 1; x < n; ++x) {
-            if (d[y * n + x] == d[y * n + x - 1]) {
-                ++run;
-            } else {
-                score += run_score(run);
-                run = 1;
-            }
+        const std::uint8_t* row = d + y * n;
+        for (int x = 1; x < n; ++x) same[static_cast<std::size_t>(x)] = row[x] == row[x - 1];
+        int closes = 0;
+        int opens = same[1] & same[2] & same[3] & same[4];
+        for (int x = 4; x < n; ++x) {
+            const auto i = static_cast<std::size_t>(x);
+            const int five = same[i] & same[i - 1] & same[i - 2] & same[i - 3];
+            closes += five;
+            if (x > 4) opens += five & (same[i - 4] ^ 1);
         }
-        score += run_score(run);
+        score += closes + 2 * opens;
+    }
+
+    // Down the columns, a row at a time: above[k][x] tells whether row y - k equals the row above
+    // it at column x. The 2 x 2 squares between row y - 1 and row y come from the same tests.
+    std::array<std::array<std::uint8_t, kMaxSize>, 5> above{};
+    std::array<int, kMaxSize> closes{};
+    std::array<int, kMaxSize> opens{};
+    int squares = 0;
+    for (int y = 1; y < n; ++y) {
+        for (std::size_t k = 4; k > 0; --k) above[k] = above[k - 1];
+        const std::uint8_t* row = d + y * n;
+        const std::uint8_t* prev = row - n;
+        for (int x = 0; x < n; ++x) above[0][static_cast<std::size_t>(x)] = row[x] == prev[x];
+        for (int x = 0; x + 1 < n; ++x) {
+            const auto i = static_cast<std::size_t>(x);
+            squares += above[0][i] & above[0][i + 1] & (row[x] == row[x + 1]);
+        }
+        if (y < 4) continue;
+        for (int x = 0; x < n; ++x) {
+            const auto i = static_cast<std::size_t>(x);
+            const int five = above[0][i] & above[1][i] & above[2][i] & above[3][i];
+            closes[i] += five;
+            opens[i] += five & (y == 4 ? 1 : above[4][i] ^ 1);
+        }
     }
     for (int x = 0; x < n; ++x) {
-        int run = 1;
-        for (int y = 1; y < n; ++y) {
-            if (d[y * n + x] == d[(y - 1) * n + x]) {
-                ++run;
-            } else {
-                score += run_score(run);
-                run = 1;
-            }
-        }
-        score += run_score(run);
+        score += closes[static_cast<std::size_t>(x)] + 2 * opens[static_cast<std::size_t>(x)];
     }
-    for (int y = 0; y + 1 < n; ++y) {
-        for (int x = 0; x + 1 < n; ++x) {
-            const std::uint8_t c = d[y * n + x];
-            if (c == d[y * n + x + 1] && c == d[(y + 1) * n + x] && c == d[(y + 1) * n + x + 1]) {
-                score += 3;
-            }
-        }
-    }
-    return score;
+    return score + 3 * squares;
 }
 
 }  // namespace

@@ -215,6 +215,10 @@ Party party_from_json(const Members& members) {
 }
 
 Result<Invoice> invoice_from_json(std::string_view text) {
+    if (text.size() > MAX_JSON_BYTES) {
+        return Error(Error::Kind::Limit,
+                     "JSON input exceeds " + std::to_string(MAX_JSON_BYTES) + " bytes");
+    }
     constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
     if (text.starts_with(BYTE_ORDER_MARK)) text.remove_prefix(BYTE_ORDER_MARK.size());
 

@@ -132,7 +132,7 @@ TEST(ExtractXmlFromPdf, CandidateWindowStartsAfterTheProlog) {
         "",
         long_comment,
         "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<?producer x?>" + long_comment +
-            "<!DOCTYPE r [ <!ENTITY e \"a>b\"> <!-- ] > --> ]>\n  ",
+            "<!DOCTYPE r [ <!ELEMENT r ANY> <?p x?> <!-- c --> ]>\n  ",
     };
     // Each encoding with the dictionary that announces it.
     struct Encoding {

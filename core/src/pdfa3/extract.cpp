@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "brenmoorwick/flate.hpp"
 #include "brenmoorwick/pdfa3.hpp"
@@ -112,6 +113,39 @@ std::optional<Stream> next_stream(std::string_view pdf, std::size_t pos) {
     return std::nullopt;
 }
 
+// The bytes before the keyword that stand for the stream's dictionary.
+std::string_view dictionary_of(std::string_view pdf, const Stream& stream) {
+    const std::size_t begin = stream.keyword - std::min(stream.keyword, DICTIONARY_WINDOW);
+    return pdf.substr(begin, stream.keyword - begin);
+}
+
+// The decoded content of a stream that is a candidate; none for any other stream, one that
+// does not inflate included.
+std::optional<std::string> candidate_content(std::string_view pdf, const Stream& stream) {
+    const std::string_view data =
+        pdf.substr(stream.data_begin, stream.data_end - stream.data_begin);
+    if (!contains(dictionary_of(pdf, stream), FLATE)) {
+        if (!is_invoice_xml(*candidate_window(data, true))) {
+            return std::nullopt;
+        }
+        return std::string(data);
+    }
+    InflatedPrefix prefix;
+    if (test_compressed(data, prefix) != Verdict::Invoice) {
+        return std::nullopt;
+    }
+    // The rest is inflated only for a stream that is returned; one that fails further on is
+    // skipped like any unreadable stream.
+    if (!prefix.complete) {
+        auto whole = zlib_decompress(data);
+        if (!whole.ok()) {
+            return std::nullopt;
+        }
+        prefix.data = std::move(whole.value());
+    }
+    return std::move(prefix.data);
+}
+
 }  // namespace
 
 bool has_pdf_header(std::string_view bytes) {
@@ -124,46 +158,26 @@ Result<std::string> extract_xml_from_pdf(std::string_view pdf) {
         return Error(Error::Kind::Pdf, "Input does not contain a valid %PDF- header");
     }
 
-    std::optional<std::string> kept;
+    struct Found {
+        Stream stream;
+        bool marked;
+    };
+    std::vector<Found> streams;
     for (auto stream = next_stream(pdf, 0); stream; stream = next_stream(pdf, stream->next)) {
-        const std::size_t dictionary_begin =
-            stream->keyword - std::min(stream->keyword, DICTIONARY_WINDOW);
-        const std::string_view dictionary =
-            pdf.substr(dictionary_begin, stream->keyword - dictionary_begin);
-        const std::string_view data =
-            pdf.substr(stream->data_begin, stream->data_end - stream->data_begin);
-        const bool marked = has_embedded_file_marker(dictionary);
-
-        if (!contains(dictionary, FLATE)) {
-            if (is_invoice_xml(*candidate_window(data, true)) && (marked || !kept)) {
-                if (marked) {
-                    return std::string(data);
-                }
-                kept = std::string(data);
-            }
-            continue;
-        }
-
-        InflatedPrefix prefix;
-        if (test_compressed(data, prefix) != Verdict::Invoice || (!marked && kept)) {
-            continue;
-        }
-        // The rest is inflated only for a stream that is returned or kept; one that fails
-        // further on is skipped like any unreadable stream.
-        if (!prefix.complete) {
-            auto whole = zlib_decompress(data);
-            if (!whole.ok()) {
+        streams.push_back({*stream, has_embedded_file_marker(dictionary_of(pdf, *stream))});
+    }
+    // A marked candidate anywhere wins over every unmarked one, and the first in file order wins
+    // among each kind: the marked streams are tried first, so the fonts and images that fill a
+    // hybrid PDF are never inflated when the embedded file is a candidate.
+    for (const bool marked : {true, false}) {
+        for (const Found& found : streams) {
+            if (found.marked != marked) {
                 continue;
             }
-            prefix.data = std::move(whole.value());
+            if (auto xml = candidate_content(pdf, found.stream)) {
+                return std::move(*xml);
+            }
         }
-        if (marked) {
-            return std::move(prefix.data);
-        }
-        kept = std::move(prefix.data);
-    }
-    if (kept) {
-        return std::move(*kept);
     }
     return Error(Error::Kind::Pdf,
                  "No embedded ZUGFeRD / Factur-X / XRechnung XML stream found in PDF");

@@ -215,7 +215,7 @@ TEST(CiiRead, LineFieldsAndLineAllowances) {
 
 TEST(CiiRead, AllowanceChargeFields) {
     auto read_ac = [](std::string_view content) {
-        Result<XmlElement> element = parse_xml("<SpecifiedTradeAllowanceCharge>" + std::string(content) +
+        Result<XmlDocument> element = parse_xml("<SpecifiedTradeAllowanceCharge>" + std::string(content) +
                                                "</SpecifiedTradeAllowanceCharge>");
         EXPECT_TRUE(element.ok()) << content;
         return element.ok() ? read_cii_allowance_charge(element.value()) : AllowanceCharge{};

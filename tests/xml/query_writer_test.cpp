@@ -9,10 +9,10 @@
 namespace brenmoorwick {
 namespace {
 
-XmlElement parse_ok(std::string_view document) {
-    Result<XmlElement> parsed = parse_xml(document);
+XmlDocument parse_ok(std::string_view document) {
+    Result<XmlDocument> parsed = parse_xml(document);
     EXPECT_TRUE(parsed.ok()) << (parsed.ok() ? "" : parsed.error().to_string());
-    return parsed.ok() ? std::move(parsed).value() : XmlElement{};
+    return parsed.ok() ? std::move(parsed).value() : XmlDocument{};
 }
 
 TEST(XmlQueries, AttributeMatchesByNameOrLocalPartFirstInOrder) {
@@ -30,7 +30,7 @@ TEST(XmlQueries, AttributeMatchesByNameOrLocalPartFirstInOrder) {
 }
 
 TEST(XmlQueries, PathsFollowTheFirstChildOfEachLocalName) {
-    XmlElement root = parse_ok(
+    XmlDocument root = parse_ok(
         "<r:Root xmlns:r=\"u\">"
         "<r:A><B>first</B></r:A>"
         "<A><B>second</B><C>c</C></A>"
@@ -56,7 +56,7 @@ TEST(XmlQueries, PathsFollowTheFirstChildOfEachLocalName) {
 
 TEST(XmlQueries, TrimmingIsUnicodeWhiteSpace) {
     // No-break space, ideographic space and line separator around the value.
-    XmlElement e = parse_ok("<a><b>\xC2\xA0\xE3\x80\x80v\xE2\x80\xA8</b><c>\xC2\xA0</c></a>");
+    XmlDocument e = parse_ok("<a><b>\xC2\xA0\xE3\x80\x80v\xE2\x80\xA8</b><c>\xC2\xA0</c></a>");
     EXPECT_EQ(e.child_text("b"), "v");
     EXPECT_EQ(e.child_text("c"), std::nullopt);
 }
@@ -122,7 +122,7 @@ TEST(XmlWriter, TextSurvivesWriteAndRead) {
     w.text_element("r:T", {{"v", awkward}}, awkward);
     w.text_element("r:C", std::string("bell\a", 5));
     w.close("r:Root");
-    XmlElement root = parse_ok(w.buf);
+    XmlDocument root = parse_ok(w.buf);
     ASSERT_EQ(root.children.size(), 2u);
     EXPECT_EQ(root.children[0].text, awkward);
     EXPECT_EQ(*root.children[0].attribute("v"), awkward);

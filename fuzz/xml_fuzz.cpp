@@ -77,13 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     std::size_t count = 0;
-    check(parsed.value(), 0, count);
+    check(parsed.value().root(), 0, count);
     std::string written;
-    write(parsed.value(), written);
+    write(parsed.value().root(), written);
     Result<XmlDocument> again = parse_xml(written);
-    if (!again.ok() || !same(parsed.value(), again.value())) std::abort();
+    if (!again.ok() || !same(parsed.value().root(), again.value().root())) std::abort();
     // A moved document keeps its tree where it was.
     const XmlDocument moved = std::move(parsed).value();
-    if (!same(moved, again.value())) std::abort();
+    if (!same(moved.root(), again.value().root())) std::abort();
     return 0;
 }

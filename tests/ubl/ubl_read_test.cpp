@@ -358,7 +358,8 @@ TEST(UblRead, AllowanceChargeAndPaymentMeans) {
                          Case{"false", false}, Case{"1", false}, Case{"", false}}) {
         const XmlElement indicator[] = {
             {"ChargeIndicator", std::nullopt, "ChargeIndicator", {}, c.indicator, {}}};
-        const XmlElement element{"AllowanceCharge", std::nullopt, "AllowanceCharge", {}, "", indicator};
+        const XmlElement element{"AllowanceCharge", std::nullopt, "AllowanceCharge", {}, "",
+                                 indicator};
         EXPECT_EQ(read_ubl_allowance_charge(element).is_charge, c.is_charge) << c.indicator;
     }
 

@@ -86,7 +86,7 @@ TEST(XmlCorpus, TreesAgreeWithExpat) {
         ours += "== " + file + "\n";
         Result<XmlDocument> parsed = parse_xml(testing::read_file(file));
         ASSERT_TRUE(parsed.ok()) << file << ": " << parsed.error().to_string();
-        dump(parsed.value(), 0, ours);
+        dump(parsed.value().root(), 0, ours);
     }
     if (ours != expected) {
         std::istringstream a(ours), b(expected);

@@ -41,7 +41,7 @@ std::string describe(const XmlElement& element) {
 std::string outcome(const std::string& document) {
     Result<XmlDocument> parsed = parse_xml(document);
     if (!parsed.ok()) return parsed.error().to_string();
-    return describe(parsed.value());
+    return describe(parsed.value().root());
 }
 
 std::string nested(std::size_t levels) {
@@ -240,12 +240,11 @@ TEST(ParseXml, DocumentOwnsItsTreeAcrossMoves) {
     for (int i = 0; i < 9; ++i) documents.push_back(parse());  // moved as the vector grows
     XmlDocument last = parse();
     last = std::move(documents.back());
-    for (const XmlElement* root : {static_cast<const XmlElement*>(&documents.front()),
-                                   static_cast<const XmlElement*>(&last)}) {
+    for (const XmlElement* root : {&documents.front().root(), &last.root()}) {
         EXPECT_EQ(describe(*root), "r(a=&1)[c\"x<\" c\"yz\"]");
     }
-    EXPECT_EQ(describe(documents.back()), "");  // moved from: empty, not dangling
-    EXPECT_TRUE(documents.front() == last);
+    EXPECT_EQ(describe(documents.back().root()), "");  // moved from: empty, not dangling
+    EXPECT_TRUE(documents.front().root() == last.root());
 }
 
 TEST(DecodeEntities, References) {

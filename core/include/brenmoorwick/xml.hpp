@@ -57,8 +57,10 @@ struct XmlElement {
 };
 
 // A parsed document: its root element, and the memory that every view of the tree points into.
-// Move-only; a move keeps every view valid, since the storage itself does not move.
-class XmlDocument : public XmlElement {
+// Move-only; a move keeps every view valid, since the storage itself does not move. The root is
+// read through the document's own members or `root()`; the document does not convert to an
+// XmlElement by itself, so that no copy of the root can silently outlive it.
+class XmlDocument : private XmlElement {
   public:
     XmlDocument() = default;
     XmlDocument(XmlDocument&& other) noexcept;
@@ -68,6 +70,17 @@ class XmlDocument : public XmlElement {
     ~XmlDocument();
 
     const XmlElement& root() const { return *this; }
+
+    using XmlElement::attribute;
+    using XmlElement::attributes;
+    using XmlElement::child_by_path;
+    using XmlElement::child_text;
+    using XmlElement::children;
+    using XmlElement::local_name;
+    using XmlElement::name;
+    using XmlElement::path_text;
+    using XmlElement::prefix;
+    using XmlElement::text;
 
     // One block of the document's storage; blocks form a list freed with the document.
     struct Block;

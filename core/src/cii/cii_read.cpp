@@ -333,7 +333,7 @@ AllowanceCharge read_cii_allowance_charge(const XmlElement& a) {
 Result<Invoice> read_cii(std::string_view text) {
     Result<XmlDocument> parsed = parse_xml(text);
     if (!parsed.ok()) return parsed.take_error();
-    const XmlElement& root = parsed.value();
+    const XmlElement& root = parsed.value().root();
     if (root.local_name != "CrossIndustryInvoice") {
         return Error(Error::Kind::Parse,
                      "Expected CrossIndustryInvoice root element, found <" + std::string(root.local_name) + ">");

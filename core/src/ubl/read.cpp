@@ -283,7 +283,7 @@ void add_document_warnings(const XmlElement& root, Invoice& invoice) {
 Result<Invoice> read_ubl(std::string_view text) {
     Result<XmlDocument> parsed = parse_xml(text);
     if (!parsed.ok()) return parsed.take_error();
-    const XmlElement& root = parsed.value();
+    const XmlElement& root = parsed.value().root();
 
     const DocumentKind* kind = nullptr;
     if (root.local_name == "Invoice") {

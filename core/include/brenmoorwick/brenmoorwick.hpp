@@ -12,6 +12,7 @@
 #include "brenmoorwick/md5.hpp"
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/pdfa3.hpp"
+#include "brenmoorwick/qr.hpp"
 #include "brenmoorwick/text.hpp"
 #include "brenmoorwick/ubl.hpp"
 #include "brenmoorwick/validation.hpp"

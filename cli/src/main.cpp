@@ -83,6 +83,7 @@ Outcome run_command(const std::vector<std::string>& args) {
         return std::nullopt;
     }
     std::optional<std::string> output = find_option(args, "-o");
+    const std::string language = find_option(args, "--lang").value_or("de");
     const std::string& command = args[1];
 
     if (command == "help" || command == "-h" || command == "--help") {
@@ -117,6 +118,13 @@ Outcome run_command(const std::vector<std::string>& args) {
             Result<std::string> xml = extract_xml_from_pdf(bytes);
             if (!xml.ok()) return xml.error().to_string();
             return write_output(output, xml.value());
+        });
+    }
+    if (command == "render-html") {
+        return with_input(args, missing_input, [&](std::string_view bytes) -> Outcome {
+            Result<ParsedInput> parsed = parse_any(bytes);
+            if (!parsed.ok()) return parsed.error().to_string();
+            return write_output(output, render_html(parsed.value().invoice, language));
         });
     }
     if (command == "export-csv") {

@@ -15,31 +15,42 @@
 namespace brenmoorwick {
 namespace {
 
-using Members = std::vector<JsonMember>;
+using Members = JsonObject;
 
-const JsonValue* find_member(const Members& members, std::string_view key) {
-    for (const JsonMember& member : members) {
-        if (member.key == key) return &member.value;
+std::optional<JsonValue> find_member(Members members, std::string_view key) {
+    for (const JsonMember member : members) {
+        if (member.key == key) return member.value;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
-const Members* object_member(const Members& members, std::string_view key) {
-    const JsonValue* value = find_member(members, key);
-    return value != nullptr && value->is_object() ? &value->members : nullptr;
+std::optional<Members> object_member(Members members, std::string_view key) {
+    std::optional<JsonValue> value = find_member(members, key);
+    if (!value || !value->is_object()) return std::nullopt;
+    return value->members();
 }
 
-const std::vector<JsonValue>* array_member(const Members& members, std::string_view key) {
-    const JsonValue* value = find_member(members, key);
-    return value != nullptr && value->is_array() ? &value->elements : nullptr;
+std::optional<JsonArray> array_member(Members members, std::string_view key) {
+    std::optional<JsonValue> value = find_member(members, key);
+    if (!value || !value->is_array()) return std::nullopt;
+    return value->elements();
 }
 
-std::string text_or(const Members& members, std::string_view key, std::string_view fallback) {
+// Room is made for the objects only: a list of a million empty arrays reserves nothing.
+std::size_t object_count(JsonArray elements) {
+    std::size_t count = 0;
+    for (const JsonValue element : elements) {
+        if (element.is_object()) ++count;
+    }
+    return count;
+}
+
+std::string text_or(Members members, std::string_view key, std::string_view fallback) {
     std::optional<std::string> text = json_get_string(members, key);
     return text ? std::move(*text) : std::string(fallback);
 }
 
-Decimal decimal_or(const Members& members, std::string_view key, Decimal fallback) {
+Decimal decimal_or(Members members, std::string_view key, Decimal fallback) {
     return json_get_decimal(members, key).value_or(fallback);
 }
 
@@ -52,18 +63,18 @@ void replace_if_found(Field& field, std::optional<std::string> found) {
 // Applies `read` to every object element; other elements are skipped. `read` appends to the
 // list itself, so that it can also decide to skip an object.
 template <class T, class Read>
-std::vector<T> read_objects(const Members& root, std::string_view key, Read read) {
+std::vector<T> read_objects(Members root, std::string_view key, Read read) {
     std::vector<T> items;
-    const std::vector<JsonValue>* elements = array_member(root, key);
-    if (elements == nullptr) return items;
-    items.reserve(elements->size());
-    for (const JsonValue& element : *elements) {
-        if (element.is_object()) read(element.members, items);
+    std::optional<JsonArray> elements = array_member(root, key);
+    if (!elements) return items;
+    items.reserve(object_count(*elements));
+    for (const JsonValue element : *elements) {
+        if (element.is_object()) read(element.members(), items);
     }
     return items;
 }
 
-Address read_address(const Members& members) {
+Address read_address(Members members) {
     Address address;
     address.street = text_or(members, "street", "");
     address.line2 = json_get_string(members, "line2");
@@ -74,39 +85,39 @@ Address read_address(const Members& members) {
     return address;
 }
 
-std::optional<Contact> read_contact(const Members& members) {
+std::optional<Contact> read_contact(Members members) {
     Contact contact{json_get_string(members, "name"), json_get_string(members, "phone"),
                     json_get_string(members, "email")};
     if (!contact.name && !contact.phone && !contact.email) return std::nullopt;
     return contact;
 }
 
-std::vector<Note> read_notes(const Members& root) {
+std::vector<Note> read_notes(Members root) {
     std::vector<Note> notes;
-    const std::vector<JsonValue>* elements = array_member(root, "notes");
-    if (elements == nullptr) return notes;
-    for (const JsonValue& element : *elements) {
+    std::optional<JsonArray> elements = array_member(root, "notes");
+    if (!elements) return notes;
+    for (const JsonValue element : *elements) {
         // A bare string is a note as it stands, even when empty; an object needs usable content.
-        if (element.type == JsonValue::Type::String) {
-            notes.push_back(Note{std::nullopt, element.text});
+        if (element.type() == JsonValue::Type::String) {
+            notes.push_back(Note{std::nullopt, std::string(element.text())});
         } else if (element.is_object()) {
-            std::optional<std::string> content = json_get_string(element.members, "content");
+            std::optional<std::string> content = json_get_string(element.members(), "content");
             if (content) {
                 notes.push_back(
-                    Note{json_get_string(element.members, "subject_code"), std::move(*content)});
+                    Note{json_get_string(element.members(), "subject_code"), std::move(*content)});
             }
         }
     }
     return notes;
 }
 
-void read_preceding_invoice(const Members& members, std::vector<PrecedingInvoice>& out) {
+void read_preceding_invoice(Members members, std::vector<PrecedingInvoice>& out) {
     std::optional<std::string> number = json_get_string(members, "number");
     if (!number) return;
     out.push_back(PrecedingInvoice{std::move(*number), json_get_string(members, "issue_date")});
 }
 
-void read_payment_means(const Members& members, std::vector<PaymentMeans>& out) {
+void read_payment_means(Members members, std::vector<PaymentMeans>& out) {
     PaymentMeans& means = out.emplace_back();
     means.type_code = text_or(members, "type_code", "58");
     means.information = json_get_string(members, "information");
@@ -116,7 +127,7 @@ void read_payment_means(const Members& members, std::vector<PaymentMeans>& out) 
     means.bic = json_get_string(members, "bic");
 }
 
-void read_allowance_charge(const Members& members, std::vector<AllowanceCharge>& out) {
+void read_allowance_charge(Members members, std::vector<AllowanceCharge>& out) {
     AllowanceCharge& record = out.emplace_back();
     record.is_charge = json_get_bool(members, "is_charge").value_or(false);
     record.amount = decimal_or(members, "amount", Decimal::zero());
@@ -128,7 +139,7 @@ void read_allowance_charge(const Members& members, std::vector<AllowanceCharge>&
     record.tax_rate = json_get_decimal(members, "tax_rate");
 }
 
-void read_tax_breakdown(const Members& members, std::vector<TaxBreakdown>& out) {
+void read_tax_breakdown(Members members, std::vector<TaxBreakdown>& out) {
     TaxBreakdown& entry = out.emplace_back();
     entry.category_code = text_or(members, "category_code", "S");
     entry.rate_percent = decimal_or(members, "rate_percent", Decimal::zero());
@@ -138,7 +149,7 @@ void read_tax_breakdown(const Members& members, std::vector<TaxBreakdown>& out) 
     entry.exemption_reason_code = json_get_string(members, "exemption_reason_code");
 }
 
-InvoiceLine read_line(const Members& members, std::size_t position) {
+InvoiceLine read_line(Members members, std::size_t position) {
     std::string number = std::to_string(position);
     InvoiceLine line;
     line.id = text_or(members, "id", number);
@@ -163,20 +174,21 @@ InvoiceLine read_line(const Members& members, std::size_t position) {
     return line;
 }
 
-std::vector<InvoiceLine> read_lines(const Members& root) {
+std::vector<InvoiceLine> read_lines(Members root) {
     std::vector<InvoiceLine> lines;
-    const std::vector<JsonValue>* elements = array_member(root, "lines");
-    if (elements == nullptr) return lines;
-    lines.reserve(elements->size());
+    std::optional<JsonArray> elements = array_member(root, "lines");
+    if (!elements) return lines;
+    lines.reserve(object_count(*elements));
     // Elements that are not objects are skipped but still take up their position.
-    for (std::size_t i = 0; i < elements->size(); ++i) {
-        const JsonValue& element = (*elements)[i];
-        if (element.is_object()) lines.push_back(read_line(element.members, i + 1));
+    std::size_t position = 0;
+    for (const JsonValue element : *elements) {
+        ++position;
+        if (element.is_object()) lines.push_back(read_line(element.members(), position));
     }
     return lines;
 }
 
-Totals read_totals(const Members& members) {
+Totals read_totals(Members members) {
     Totals totals;
     totals.line_extension_amount = decimal_or(members, "line_extension_amount", Decimal::zero());
     totals.allowance_total_amount = decimal_or(members, "allowance_total_amount", Decimal::zero());
@@ -190,7 +202,7 @@ Totals read_totals(const Members& members) {
     return totals;
 }
 
-void read_root(const Members& root, Invoice& invoice) {
+void read_root(Members root, Invoice& invoice) {
     if (std::optional<std::string> profile = json_get_string(root, "profile")) {
         invoice.profile = profile_from_text(*profile);
         invoice.customization_id = std::string(profile_customization_id(invoice.profile));
@@ -214,10 +226,10 @@ void read_root(const Members& root, Invoice& invoice) {
     invoice.period_start = json_get_string(root, "period_start");
     invoice.period_end = json_get_string(root, "period_end");
     invoice.payment_terms = json_get_string(root, "payment_terms");
-    if (const Members* seller = object_member(root, "seller")) {
+    if (std::optional<Members> seller = object_member(root, "seller")) {
         invoice.seller = party_from_json(*seller);
     }
-    if (const Members* buyer = object_member(root, "buyer")) {
+    if (std::optional<Members> buyer = object_member(root, "buyer")) {
         invoice.buyer = party_from_json(*buyer);
     }
     invoice.notes = read_notes(root);
@@ -232,33 +244,35 @@ void read_root(const Members& root, Invoice& invoice) {
 
 }  // namespace
 
-std::optional<std::string> json_get_string(const Members& members, std::string_view key) {
-    const JsonValue* value = find_member(members, key);
-    if (value == nullptr) return std::nullopt;
-    if (value->type == JsonValue::Type::Number) return value->text;
+std::optional<std::string> json_get_string(Members members, std::string_view key) {
+    std::optional<JsonValue> value = find_member(members, key);
+    if (!value) return std::nullopt;
+    if (value->type() == JsonValue::Type::Number) return std::string(value->text());
     // Kept untrimmed: blankness only decides whether the text counts.
-    if (value->type == JsonValue::Type::String && !is_blank(value->text)) return value->text;
+    if (value->type() == JsonValue::Type::String && !is_blank(value->text())) {
+        return std::string(value->text());
+    }
     return std::nullopt;
 }
 
-std::optional<bool> json_get_bool(const Members& members, std::string_view key) {
-    const JsonValue* value = find_member(members, key);
-    if (value == nullptr || value->type != JsonValue::Type::Bool) return std::nullopt;
-    return value->boolean;
+std::optional<bool> json_get_bool(Members members, std::string_view key) {
+    std::optional<JsonValue> value = find_member(members, key);
+    if (!value || value->type() != JsonValue::Type::Bool) return std::nullopt;
+    return value->boolean();
 }
 
-std::optional<Decimal> json_get_decimal(const Members& members, std::string_view key) {
-    const JsonValue* value = find_member(members, key);
-    if (value == nullptr) return std::nullopt;
-    if (value->type != JsonValue::Type::Number && value->type != JsonValue::Type::String) {
+std::optional<Decimal> json_get_decimal(Members members, std::string_view key) {
+    std::optional<JsonValue> value = find_member(members, key);
+    if (!value) return std::nullopt;
+    if (value->type() != JsonValue::Type::Number && value->type() != JsonValue::Type::String) {
         return std::nullopt;
     }
-    Result<Decimal> parsed = parse_decimal(value->text);
+    Result<Decimal> parsed = parse_decimal(value->text());
     if (!parsed.ok()) return std::nullopt;
     return parsed.value();
 }
 
-Party party_from_json(const Members& members) {
+Party party_from_json(Members members) {
     Party party;
     party.id = json_get_string(members, "id");
     party.name = text_or(members, "name", "");
@@ -271,10 +285,10 @@ Party party_from_json(const Members& members) {
     party.endpoint_scheme = json_get_string(members, "endpoint_scheme");
     // Without an address object every address text stays empty; "DE" is the default of a
     // given address only.
-    if (const Members* address = object_member(members, "address")) {
+    if (std::optional<Members> address = object_member(members, "address")) {
         party.address = read_address(*address);
     }
-    if (const Members* contact = object_member(members, "contact")) {
+    if (std::optional<Members> contact = object_member(members, "contact")) {
         party.contact = read_contact(*contact);
     }
     return party;
@@ -290,21 +304,21 @@ Result<Invoice> invoice_from_json(std::string_view text) {
 
     // Only the root value is read; whatever follows it is not looked at.
     JsonCursor cursor{text, 0};
-    Result<JsonValue> parsed = parse_json_value(cursor, 0);
+    Result<JsonDocument> parsed = parse_json_value(cursor, 0);
     if (!parsed.ok()) return parsed.take_error();
-    const JsonValue& root = parsed.value();
+    const JsonValue root = parsed.value().root();
     if (!root.is_object()) {
         return Error(Error::Kind::Json, "Invoice JSON root must be an object");
     }
 
     Invoice invoice = default_invoice();
-    read_root(root.members, invoice);
+    read_root(root.members(), invoice);
 
     // Written totals are kept, with the line amounts and breakdowns they belong to, unless
     // the input asks for recalculation; without totals there is nothing to keep.
-    if (const Members* totals = object_member(root.members, "totals")) {
+    if (std::optional<Members> totals = object_member(root.members(), "totals")) {
         invoice.totals = read_totals(*totals);
-        if (json_get_bool(root.members, "recalculate").value_or(false)) recalculate(invoice);
+        if (json_get_bool(root.members(), "recalculate").value_or(false)) recalculate(invoice);
     } else {
         recalculate(invoice);
     }

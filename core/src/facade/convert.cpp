@@ -2,6 +2,7 @@
 #include <string>
 
 #include "brenmoorwick/cii.hpp"
+#include "brenmoorwick/export.hpp"
 #include "brenmoorwick/facade.hpp"
 #include "brenmoorwick/text.hpp"
 #include "brenmoorwick/ubl.hpp"
@@ -22,7 +23,7 @@ std::string write_json(const Invoice& invoice) {
 }
 
 // Every accepted target name with the writer it selects.
-constexpr std::array<ConvertTarget, 8> kTargets = {{
+constexpr std::array<ConvertTarget, 10> kTargets = {{
     {"cii", write_cii},
     {"xrechnung_cii", write_cii},
     {"facturx", write_cii},
@@ -31,6 +32,8 @@ constexpr std::array<ConvertTarget, 8> kTargets = {{
     {"ubl21", write_ubl},
     {"xrechnung_ubl", write_ubl},
     {"json", write_json},
+    {"csv", export_datev_csv},
+    {"datev", export_datev_csv},
 }};
 
 }  // namespace

@@ -2,10 +2,11 @@
 // around it (arguments, last error, buffers, containment) live in guard.hpp.
 #include "brenmoorwick.h"
 
+#include "brenmoorwick/export.hpp"
 #include "brenmoorwick/facade.hpp"
+#include "brenmoorwick/identifiers.hpp"
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/pdfa3.hpp"
-#include "brenmoorwick/validate.hpp"
 #include "brenmoorwick/version.hpp"
 #include "guard.hpp"
 #include "presets.hpp"
@@ -69,8 +70,9 @@ FfiBuffer brenmoorwick_render_html(const uint8_t* data, size_t len, const char* 
 
 FfiBuffer brenmoorwick_export_datev_csv(const uint8_t* data, size_t len) {
     return run_guarded("brenmoorwick_export_datev_csv", [&]() -> Result<std::string> {
-        // Until the DATEV export exists, the conversion table answers for it.
-        return convert_input(bytes_arg(data, len), "csv");
+        Result<ParsedInput> parsed = parse_any(bytes_arg(data, len));
+        if (!parsed.ok()) return parsed.take_error();
+        return written(export_datev_csv(parsed->invoice));
     });
 }
 

@@ -25,8 +25,9 @@ void set_last_error(std::string_view head, std::string_view tail) noexcept {
     // malloc rather than new: this runs inside the handler of a failed allocation too.
     char* text = static_cast<char*>(std::malloc(size + 1));
     if (text != nullptr) {
-        std::memcpy(text, head.data(), head.size());
-        std::memcpy(text + head.size(), tail.data(), tail.size());
+        // An empty view may hold a null pointer, which memcpy must not see even for 0 bytes.
+        if (!head.empty()) std::memcpy(text, head.data(), head.size());
+        if (!tail.empty()) std::memcpy(text + head.size(), tail.data(), tail.size());
         // A C caller reads up to the first NUL: an embedded one would cut the message short.
         for (std::size_t i = 0; i < size; ++i) {
             if (text[i] == '\0') text[i] = ' ';

@@ -1,6 +1,7 @@
 #include "summary.hpp"
 
 #include "brenmoorwick/decimal.hpp"
+#include "brenmoorwick/json.hpp"
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/validation.hpp"
 

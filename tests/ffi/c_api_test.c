@@ -286,9 +286,19 @@ static void test_documents(const char* cii) {
     buffer = brenmoorwick_render_html(bytes_of(cii), len, " DE ");
     CHECK(buffer.data == NULL &&
           starts_with(brenmoorwick_last_error(), "Format error: Unsupported target format 'html'"));
-    buffer = brenmoorwick_export_datev_csv(bytes_of(cii), len);
-    CHECK(buffer.data == NULL &&
-          starts_with(brenmoorwick_last_error(), "Format error: Unsupported target format 'csv'"));
+}
+
+static void test_datev_export(const char* cii) {
+    FfiBuffer csv = brenmoorwick_export_datev_csv(bytes_of(cii), strlen(cii));
+    char* text = text_of(csv);
+    CHECK(brenmoorwick_last_error() == NULL);
+    CHECK(starts_with(text, "Umsatz (ohne Soll/Haben-Kz);Soll/Haben-Kennzeichen;"));
+    CHECK(strstr(text, ";RE-2026-1042;") != NULL);
+    CHECK(csv.len > 2 && text[csv.len - 2] == '\r' && text[csv.len - 1] == '\n');
+    free(text);
+    brenmoorwick_free_buffer(csv);
+    CHECK_FAILED(brenmoorwick_export_datev_csv(bytes_of("<x/>"), 4),
+                 "Format error: XML document is neither UN/CEFACT CII nor OASIS UBL 2.1");
 }
 
 /* Releasing what a failed call gave, or anything of length 0, does nothing. */
@@ -323,6 +333,7 @@ int main(void) {
     test_pdf_extraction(cii);
     test_identifier_checks();
     test_documents(cii);
+    test_datev_export(cii);
     test_free_buffer();
 
     free(cii);

@@ -3,8 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "brenmoorwick/brenmoorwick.hpp"
 #include "support/test_support.hpp"
@@ -20,14 +22,15 @@ struct CliRun {
     std::string err;
 };
 
-// Runs the program with the given shell-quoted arguments, capturing both streams.
-CliRun cli(const std::string& args) {
+// Runs the program with the given shell-quoted arguments, capturing both streams; `shell_prefix`
+// runs first in the same child shell.
+CliRun cli(const std::string& args, const std::string& shell_prefix = "") {
     static int counter = 0;
     std::string err_path = ::testing::TempDir() + "cli-stderr-" + std::to_string(getpid()) + "-" +
                            std::to_string(counter++);
     CliRun run;
     run.out = run_command(
-        std::string("'") + BRENMOORWICK_CLI_PATH + "' " + args + " 2>'" + err_path + "'", "",
+        shell_prefix + "'" + BRENMOORWICK_CLI_PATH + "' " + args + " 2>'" + err_path + "'", "",
         &run.status);
     run.err = testing::read_file(err_path);
     std::remove(err_path.c_str());
@@ -209,6 +212,9 @@ TEST(Cli, InputCommandsNeedAnInput) {
         {"convert", "Missing input file path"},
         {"convert --to", "Missing --to <format>"},  // "--to" is the input path here
         {"extract-pdf", "Missing PDF input path"},
+        {"render-html", "Missing input file path"},
+        {"render-html --lang", "Cannot read '--lang': No such file or directory (os error 2)"},
+        {"export-csv", "Missing input file path"},
         {"convert /nonexistent/in.xml", "Missing --to <format>"},
         {"convert /nonexistent/in.xml --to", "Missing --to <format>"},
         {"validate /nonexistent/in.xml",
@@ -287,6 +293,11 @@ TEST(Cli, ParseConvertAndExtract) {
         {"extract-pdf '" + pdf_path + "'", cii},
         {"export-csv '" + ubl_path + "'", export_datev_csv(read_back)},
         {"convert '" + ubl_path + "' --to datev", export_datev_csv(read_back)},
+        {"render-html '" + ubl_path + "'", render_html(read_back, "de")},
+        {"render-html '" + ubl_path + "' --lang en", render_html(read_back, "en")},
+        {"render-html '" + ubl_path + "' --lang ' DE '", render_html(read_back, "de")},
+        {"render-html '" + ubl_path + "' --lang", render_html(read_back, "de")},
+        {"convert '" + ubl_path + "' --to html_en", render_html(read_back, "en")},
     };
     for (const Case& c : cases) {
         CliRun run = cli(c.args);
@@ -319,6 +330,134 @@ TEST(Cli, ParseConvertAndExtract) {
     CliRun not_pdf = cli("extract-pdf '" + ubl_path + "'");
     EXPECT_EQ(not_pdf.status, 1);
     EXPECT_EQ(not_pdf.err, "error: PDF/A-3b error: Input does not contain a valid %PDF- header\n");
+}
+
+// A command that fails writes nothing: an existing -o file keeps its bytes, a new one is not made.
+TEST(Cli, AFailedCommandLeavesTheOutputFileAsItWas) {
+    CliFiles files;
+    const std::string valid = files.add("in.xml", write_cii(preset_b2b_de()));
+    const std::string broken = files.add("broken.xml", "<rsm:CrossIndustryInvoice><unclosed>");
+    const std::string html = files.add("page.xml", "<html/>");
+    const std::string kept = files.add("kept.out", "earlier result");
+    const std::string fresh = files.path("fresh.out");
+    const std::string cases[] = {
+        "convert /nonexistent/in.xml --to cii -o '{out}'",
+        "convert '" + valid + "' --to xml -o '{out}'",
+        "convert '" + broken + "' --to ubl -o '{out}'",
+        "parse '" + broken + "' -o '{out}'",
+        "export-csv '" + html + "' -o '{out}'",
+        "extract-pdf '" + valid + "' -o '{out}'",
+        "validate '" + broken + "' -o '{out}'",
+    };
+    for (std::string args : cases) {
+        for (const std::string& out : {kept, fresh}) {
+            std::string run_args = args;
+            run_args.replace(run_args.find("{out}"), 5, out);
+            CliRun run = cli(run_args);
+            EXPECT_EQ(run.status, 1) << run_args;
+            EXPECT_EQ(run.out, "") << run_args;
+            EXPECT_EQ(run.err.rfind("error: ", 0), 0u) << run_args;
+        }
+        EXPECT_EQ(testing::read_file(kept), "earlier result") << args;
+        EXPECT_FALSE(std::filesystem::exists(fresh)) << args;
+    }
+}
+
+TEST(Cli, OutputFileThatCannotBeWritten) {
+    CliFiles files;
+    const std::string input = files.add("in.json", invoice_to_json(preset_b2b_de()));
+    const std::string missing_dir = files.path("no-such-dir") + "/datev.csv";
+    CliRun run = cli("export-csv '" + input + "' -o '" + missing_dir + "'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "error: Failed to write '" + missing_dir +
+                           "': No such file or directory (os error 2)\n");
+    CliRun full = cli("export-csv '" + input + "' -o /dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err,
+              "error: Failed to write '/dev/full': No space left on device (os error 28)\n");
+}
+
+}  // namespace
+}  // namespace brenmoorwick
+
+namespace brenmoorwick {
+namespace {
+
+// Every command that writes to standard output says so when it cannot: status 1 and the
+// system's text, the validation summary and the version included.
+TEST(Cli, FullStandardOutputIsAnErrorForEveryCommand) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    CliFiles files;
+    Invoice invoice = preset_b2b_de();
+    const std::string valid = files.add("valid.json", invoice_to_json(invoice));
+    invoice.seller.name = "";
+    const std::string invalid = files.add("invalid.json", invoice_to_json(invoice));
+    const std::string pdf =
+        files.add("in.pdf", "%PDF-1.7\n1 0 obj\n<< /Type /EmbeddedFile >>\nstream\n" +
+                                write_cii(preset_b2b_de()) + "\nendstream\nendobj\n%%EOF\n");
+    for (const std::string& args :
+         {std::string("version"), std::string("--version"), "validate '" + valid + "'",
+          "validate '" + invalid + "'", "parse '" + valid + "'", "convert '" + valid + "' --to ubl",
+          "extract-pdf '" + pdf + "'", "export-csv '" + valid + "'"}) {
+        CliRun run = cli(args + " >/dev/full");
+        EXPECT_EQ(run.status, 1) << args;
+        EXPECT_EQ(run.err, "error: stdout write error: No space left on device (os error 28)\n")
+            << args;
+    }
+}
+
+// Input files are read up to 256 MiB: a larger file is refused before it is read, and a device
+// that never ends is refused once that much has come.
+TEST(Cli, InputFilesOver256MiBAreRefused) {
+    CliFiles files;
+    const std::string sparse = files.path("sparse.pdf");
+    for (const auto& [size, message] :
+         {std::pair<std::uintmax_t, std::string>{std::uintmax_t{300} << 20,
+                                                 "Cannot read '" + sparse + "': file too large"},
+          {std::uintmax_t{256} << 20,
+           "PDF/A-3b error: Input does not contain a valid %PDF- header"}}) {
+        {
+            std::FILE* file = std::fopen(sparse.c_str(), "wb");
+            std::fclose(file);
+        }
+        std::filesystem::resize_file(sparse, size);
+        CliRun run = cli("extract-pdf '" + sparse + "'");
+        EXPECT_EQ(run.status, 1) << size;
+        EXPECT_EQ(run.out, "") << size;
+        EXPECT_EQ(run.err, "error: " + message + "\n") << size;
+    }
+    CliRun endless = cli("validate /dev/zero");
+    EXPECT_EQ(endless.status, 1);
+    EXPECT_EQ(endless.err, "error: Cannot read '/dev/zero': file too large\n");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BRENMOORWICK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRENMOORWICK_ASAN 1
+#endif
+#endif
+
+// Running out of memory is an error like any other: a message, status 1, no output and no
+// signal. The JSON text needs several times its size as a value tree, more than the limit.
+TEST(Cli, OutOfMemoryIsAnError) {
+#ifdef BRENMOORWICK_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any such limit";
+#else
+    CliFiles files;
+    std::string json = "{\"notes\":[";
+    while (json.size() < (std::size_t{24} << 20)) json += "[],";
+    json += "[]]}";
+    const std::string path = files.add("big.json", json);
+    for (const char* command : {"validate", "parse"}) {
+        CliRun run = cli(std::string(command) + " '" + path + "'", "ulimit -v 65536; ");
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_EQ(run.out, "") << command;
+        EXPECT_EQ(run.err, "error: out of memory\n") << command;
+    }
+#endif
 }
 
 }  // namespace

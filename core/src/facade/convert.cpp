@@ -4,6 +4,7 @@
 #include "brenmoorwick/cii.hpp"
 #include "brenmoorwick/export.hpp"
 #include "brenmoorwick/facade.hpp"
+#include "brenmoorwick/html.hpp"
 #include "brenmoorwick/text.hpp"
 #include "brenmoorwick/ubl.hpp"
 
@@ -22,8 +23,16 @@ std::string write_json(const Invoice& invoice) {
     return invoice_to_json(invoice);
 }
 
+std::string render_html_de(const Invoice& invoice) {
+    return render_html(invoice, "de");
+}
+
+std::string render_html_en(const Invoice& invoice) {
+    return render_html(invoice, "en");
+}
+
 // Every accepted target name with the writer it selects.
-constexpr std::array<ConvertTarget, 10> kTargets = {{
+constexpr std::array<ConvertTarget, 13> kTargets = {{
     {"cii", write_cii},
     {"xrechnung_cii", write_cii},
     {"facturx", write_cii},
@@ -32,6 +41,9 @@ constexpr std::array<ConvertTarget, 10> kTargets = {{
     {"ubl21", write_ubl},
     {"xrechnung_ubl", write_ubl},
     {"json", write_json},
+    {"html", render_html_de},
+    {"html_de", render_html_de},
+    {"html_en", render_html_en},
     {"csv", export_datev_csv},
     {"datev", export_datev_csv},
 }};

@@ -4,6 +4,7 @@
 
 #include "brenmoorwick/export.hpp"
 #include "brenmoorwick/facade.hpp"
+#include "brenmoorwick/html.hpp"
 #include "brenmoorwick/identifiers.hpp"
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/pdfa3.hpp"
@@ -62,9 +63,9 @@ FfiBuffer brenmoorwick_extract_xml_from_pdf(const uint8_t* data, size_t len) {
 
 FfiBuffer brenmoorwick_render_html(const uint8_t* data, size_t len, const char* lang) {
     return run_guarded("brenmoorwick_render_html", [&]() -> Result<std::string> {
-        // Until the HTML view exists, the conversion table answers for it.
-        static_cast<void>(lang);
-        return convert_input(bytes_arg(data, len), "html");
+        Result<ParsedInput> parsed = parse_any(bytes_arg(data, len));
+        if (!parsed.ok()) return parsed.take_error();
+        return written(render_html(parsed->invoice, c_str_arg(lang)));
     });
 }
 

@@ -277,15 +277,34 @@ static void test_identifier_checks(void) {
     CHECK(brenmoorwick_validate_leitweg_id("123456789012-44"));
 }
 
-/* The documents the library does not write yet fail through the ordinary error path. */
-static void test_documents(const char* cii) {
-    size_t len = strlen(cii);
-    FfiBuffer buffer = brenmoorwick_generate_zugferd_pdf(bytes_of(cii), len, NULL);
+/* The PDF writer does not exist yet: its export fails through the ordinary error path. */
+static void test_pdf_document(const char* cii) {
+    FfiBuffer buffer = brenmoorwick_generate_zugferd_pdf(bytes_of(cii), strlen(cii), NULL);
     CHECK(buffer.data == NULL &&
           starts_with(brenmoorwick_last_error(), "Format error: Unsupported target format 'pdf'"));
-    buffer = brenmoorwick_render_html(bytes_of(cii), len, " DE ");
-    CHECK(buffer.data == NULL &&
-          starts_with(brenmoorwick_last_error(), "Format error: Unsupported target format 'html'"));
+}
+
+/* lang NULL (or anything but "de") gives English; "de" in any case with spaces gives German. */
+static void test_html(const char* cii) {
+    struct Lang {
+        const char* lang;
+        const char* marker;
+    };
+    static const struct Lang langs[] = {
+        {NULL, "<html lang=\"en\""},   {"", "<html lang=\"en\""},   {"de-DE", "<html lang=\"en\""},
+        {" DE ", "<html lang=\"de\""}, {"de", "<html lang=\"de\""},
+    };
+    size_t i;
+    for (i = 0; i < sizeof langs / sizeof langs[0]; ++i) {
+        FfiBuffer html = brenmoorwick_render_html(bytes_of(cii), strlen(cii), langs[i].lang);
+        if (!buffer_contains(html, langs[i].marker) || brenmoorwick_last_error() != NULL) {
+            ++failures;
+            fprintf(stderr, "%s:%d: lang %lu does not give %s\n", __FILE__, __LINE__,
+                    (unsigned long)i, langs[i].marker);
+        }
+        CHECK(buffer_contains(html, "RE-2026-1042"));
+        brenmoorwick_free_buffer(html);
+    }
 }
 
 static void test_datev_export(const char* cii) {
@@ -332,7 +351,8 @@ int main(void) {
     test_convert(cii);
     test_pdf_extraction(cii);
     test_identifier_checks();
-    test_documents(cii);
+    test_pdf_document(cii);
+    test_html(cii);
     test_datev_export(cii);
     test_free_buffer();
 

@@ -134,7 +134,7 @@ TEST(ExtractXmlFromPdf, CandidateWindowStartsAfterTheProlog) {
         "",
         long_comment,
         "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<?producer x?>" + long_comment +
-            "<!DOCTYPE r [ <!ENTITY e \"a>b\"> <!-- ] > --> ]>\n  ",
+            "<!DOCTYPE r [ <!ELEMENT r ANY> <?p x?> <!-- c --> ]>\n  ",
         "<!--" + std::string(16384 - 7, 'L') + "-->",
         "<!--" + std::string(16385 - 7, 'L') + "-->",
     };

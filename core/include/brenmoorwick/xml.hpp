@@ -55,6 +55,15 @@ struct XmlElement {
 // Parses a whole document (valid UTF-8, optional byte order mark) into its root element.
 Result<XmlElement> parse_xml(std::string_view text);
 
+// The number of bytes before the first element of an XML text: a UTF-8 byte order mark, then
+// white space, the XML declaration, processing instructions, comments and a DOCTYPE in any
+// order, each ending where the parser ends it (a DOCTYPE at the '>' that closes its own '<',
+// quotes and comments inside it not told apart). The marker windows of format detection start
+// counting after it, since real files open with long licence or generator comments. An
+// unterminated construct is not part of it. With `complete` false the text may be only the start
+// of a document: none is returned when it ends before the prolog does.
+std::optional<std::size_t> xml_prolog_length(std::string_view text, bool complete = true);
+
 // Replaces the five predefined entities and numeric character references in one text run or
 // attribute value.
 Result<std::string> decode_entities(std::string_view raw);

@@ -4,7 +4,7 @@
 
 #include "brenmoorwick/flate.hpp"
 #include "brenmoorwick/pdfa3.hpp"
-#include "brenmoorwick/text.hpp"
+#include "brenmoorwick/xml.hpp"
 
 namespace brenmoorwick {
 namespace {

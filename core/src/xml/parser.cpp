@@ -14,6 +14,7 @@
 
 #include "brenmoorwick/text.hpp"
 #include "brenmoorwick/xml.hpp"
+#include "xml/doctype.hpp"
 
 namespace brenmoorwick {
 
@@ -225,24 +226,14 @@ bool XmlParser::parse_document(XmlElement& root) {
 // The declaration is skipped whole; only its entity declarations matter, and they are refused
 // in any letter case because an entity is how a document makes a parser expand or fetch.
 bool XmlParser::skip_doctype() {
-    std::size_t nesting = 0;
-    std::size_t end = pos_;
-    for (; end < text_.size(); ++end) {
-        char c = text_[end];
-        if (c == '<') {
-            ++nesting;
-        } else if (c == '>') {
-            if (nesting == 1) break;
-            --nesting;
-        }
-    }
-    if (end >= text_.size()) return fail_xml("Unterminated DOCTYPE");
+    const std::size_t end = doctype_end(text_, pos_);
+    if (end == std::string_view::npos) return fail_xml("Unterminated DOCTYPE");
     constexpr std::string_view kEntity = "<!ENTITY";
-    std::string_view declaration = text_.substr(pos_, end + 1 - pos_);
+    std::string_view declaration = text_.substr(pos_, end - pos_);
     if (ascii_upper(declaration).find(kEntity) != std::string::npos) {
         return fail_xml("External/internal XML ENTITY declarations are rejected (XXE guard)");
     }
-    pos_ = end + 1;
+    pos_ = end;
     return true;
 }
 

@@ -83,7 +83,7 @@ TEST(XmlPrologLength, DetectionAndParsingAgreeWhereThePrologEnds) {
     for (const Case& c : cases) {
         const std::string text = c.prolog + licence + root;
         const Result<InputFormat> detected = detect_format(text);
-        const Result<XmlElement> parsed = parse_xml(text);
+        const Result<XmlDocument> parsed = parse_xml(text);
         EXPECT_EQ(detected.ok() && detected.value() == InputFormat::Cii, c.readable) << c.name;
         EXPECT_EQ(parsed.ok(), c.readable) << c.name;
         if (!c.readable && !parsed.ok()) {

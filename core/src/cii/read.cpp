@@ -92,7 +92,7 @@ TaxBreakdown read_tax_breakdown(const XmlElement& element) {
 Decimal read_tax_total(const XmlElement& summation, const std::string& currency) {
     for (const XmlElement& child : summation.children) {
         if (child.local_name != "TaxTotalAmount") continue;
-        const std::string* currency_id = child.attribute("currencyID");
+        const std::string_view* currency_id = child.attribute("currencyID");
         if (currency_id && *currency_id != currency) continue;
         std::optional<Decimal> amount = number_at(child, {});
         if (amount) return *amount;
@@ -141,7 +141,7 @@ InvoiceLine read_line(const XmlElement& item) {
             item.child_by_path({"SpecifiedLineTradeDelivery", "BilledQuantity"})) {
         // A quantity element that says nothing readable still bills one unit.
         line.quantity = number_or(*billed, {}, Decimal::one());
-        if (const std::string* unit = billed->attribute("unitCode")) line.unit_code = *unit;
+        if (const std::string_view* unit = billed->attribute("unitCode")) line.unit_code = *unit;
     }
 
     if (const XmlElement* settlement = first_child(item, "SpecifiedLineTradeSettlement")) {
@@ -290,7 +290,7 @@ Party read_cii_party(const XmlElement& element) {
         std::string_view id = trim(uri->text);
         if (!id.empty()) {
             party.endpoint_id = std::string(id);
-            if (const std::string* scheme = uri->attribute("schemeID")) {
+            if (const std::string_view* scheme = uri->attribute("schemeID")) {
                 party.endpoint_scheme = *scheme;
             }
         }
@@ -300,7 +300,7 @@ Party read_cii_party(const XmlElement& element) {
         if (!id) return;
         std::string_view value = trim(id->text);
         if (value.empty()) return;
-        const std::string* scheme = id->attribute("schemeID");
+        const std::string_view* scheme = id->attribute("schemeID");
         OptText& target = (scheme && *scheme == "FC") ? party.tax_number : party.vat_id;
         target = std::string(value);
     });
@@ -321,12 +321,12 @@ AllowanceCharge read_cii_allowance_charge(const XmlElement& element) {
 }
 
 Result<Invoice> read_cii(std::string_view text) {
-    Result<XmlElement> parsed = parse_xml(text);
+    Result<XmlDocument> parsed = parse_xml(text);
     if (!parsed.ok()) return parsed.take_error();
-    const XmlElement& root = parsed.value();
+    const XmlElement& root = parsed.value().root();
     if (root.local_name != "CrossIndustryInvoice") {
-        return Error(Error::Kind::Parse,
-                     "Expected CrossIndustryInvoice root element, found <" + root.local_name + ">");
+        return Error(Error::Kind::Parse, "Expected CrossIndustryInvoice root element, found <" +
+                                             std::string(root.local_name) + ">");
     }
 
     Invoice invoice = default_invoice();

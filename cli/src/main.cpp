@@ -83,6 +83,7 @@ Outcome run_command(const std::vector<std::string>& args) {
         return std::nullopt;
     }
     std::optional<std::string> output = find_option(args, "-o");
+    const std::string language = find_option(args, "--lang").value_or("de");
     const std::string& command = args[1];
 
     if (command == "help" || command == "-h" || command == "--help") {
@@ -110,6 +111,13 @@ Outcome run_command(const std::vector<std::string>& args) {
             Result<std::string> converted = convert_input(bytes, *target);
             if (!converted.ok()) return converted.error().to_string();
             return write_output(output, converted.value());
+        });
+    }
+    if (command == "generate-pdf") {
+        return with_input(args, missing_input, [&](std::string_view bytes) -> Outcome {
+            Result<ParsedInput> parsed = parse_any(bytes);
+            if (!parsed.ok()) return parsed.error().to_string();
+            return write_output(output, generate_pdf(parsed.value().invoice, language));
         });
     }
     if (command == "extract-pdf") {

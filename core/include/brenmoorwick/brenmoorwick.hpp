@@ -7,6 +7,7 @@
 #include "brenmoorwick/facade.hpp"
 #include "brenmoorwick/flate.hpp"
 #include "brenmoorwick/model.hpp"
+#include "brenmoorwick/pdf_page.hpp"
 #include "brenmoorwick/pdfa3.hpp"
 #include "brenmoorwick/text.hpp"
 #include "brenmoorwick/ubl.hpp"

@@ -5,9 +5,32 @@
 #include <string_view>
 
 #include "brenmoorwick/error.hpp"
+#include "brenmoorwick/model.hpp"
 
-// PDF/A-3 hybrid invoices: finding the invoice XML embedded in a PDF.
+// PDF/A-3 hybrid invoices: writing one with its CII XML embedded as factur-x.xml, and finding the
+// invoice XML embedded in a PDF.
 namespace brenmoorwick {
+
+// The hybrid invoice: a one-page PDF/A-3b file showing the invoice, in German when the trimmed
+// language text is "de" in any letter case and in English otherwise, with write_cii's XML
+// attached. The same invoice and language give the same bytes.
+std::string generate_pdf(const Invoice& invoice, std::string_view language);
+// The whole file around the given XML bytes, embedded unchanged.
+std::string build_pdf(const Invoice& invoice, std::string_view xml, std::string_view language);
+
+// The XMP metadata packet: PDF/A-3b identification, Dublin Core, producer and the Factur-X
+// extension schema. Its title is English in every language.
+std::string xmp_packet(const Invoice& invoice);
+// The 500-byte sRGB ICC profile (version 2.1, display class) of the output intent.
+std::string srgb_icc_profile();
+// The /Widths array of the regular or the bold font, codes 32 to 255.
+std::string font_widths_array(bool bold);
+// Two upper-case hexadecimal digits per byte, in byte order.
+std::string hex_upper(std::string_view bytes);
+
+// The embedded font programs: subsets of Liberation Sans 2.1.5 Regular and Bold.
+std::string_view font_program_regular();
+std::string_view font_program_bold();
 
 // A PDF announces itself with "%PDF-" starting within its first 1024 bytes.
 inline constexpr std::size_t PDF_HEADER_WINDOW_BYTES = 1024;

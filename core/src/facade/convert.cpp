@@ -3,6 +3,7 @@
 
 #include "brenmoorwick/cii.hpp"
 #include "brenmoorwick/facade.hpp"
+#include "brenmoorwick/pdfa3.hpp"
 #include "brenmoorwick/text.hpp"
 #include "brenmoorwick/ubl.hpp"
 
@@ -21,8 +22,16 @@ std::string write_json(const Invoice& invoice) {
     return invoice_to_json(invoice);
 }
 
+std::string write_pdf_de(const Invoice& invoice) {
+    return generate_pdf(invoice, "de");
+}
+
+std::string write_pdf_en(const Invoice& invoice) {
+    return generate_pdf(invoice, "en");
+}
+
 // Every accepted target name with the writer it selects.
-constexpr std::array<ConvertTarget, 8> kTargets = {{
+constexpr std::array<ConvertTarget, 13> kTargets = {{
     {"cii", write_cii},
     {"xrechnung_cii", write_cii},
     {"facturx", write_cii},
@@ -31,6 +40,11 @@ constexpr std::array<ConvertTarget, 8> kTargets = {{
     {"ubl21", write_ubl},
     {"xrechnung_ubl", write_ubl},
     {"json", write_json},
+    {"pdf", write_pdf_de},
+    {"pdfa3", write_pdf_de},
+    {"zugferd", write_pdf_de},
+    {"zugferd_pdf", write_pdf_de},
+    {"pdf_en", write_pdf_en},
 }};
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "brenmoorwick/flate.hpp"
+#include "brenmoorwick/md5.hpp"
 #include "brenmoorwick/pdfa3.hpp"
 
 #if defined(BRENMOORWICK_HAVE_ZLIB)

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bench_support.hpp"
+#include "brenmoorwick/json.hpp"
 #include "brenmoorwick/model.hpp"
 
 namespace brenmoorwick {

@@ -127,6 +127,13 @@ Outcome run_command(const std::vector<std::string>& args) {
             return write_output(output, xml.value());
         });
     }
+    if (command == "export-csv") {
+        return with_input(args, missing_input, [&](std::string_view bytes) -> Outcome {
+            Result<ParsedInput> parsed = parse_any(bytes);
+            if (!parsed.ok()) return parsed.error().to_string();
+            return write_output(output, export_datev_csv(parsed.value().invoice));
+        });
+    }
     if (command == "preset") {
         std::string name = args.size() > 2 ? args[2] : std::string("b2b_de");
         return write_output(output, invoice_to_json(preset_by_name(name)));

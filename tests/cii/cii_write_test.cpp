@@ -320,6 +320,56 @@ TEST(CiiWrite, ZeroTotalsLeftOutExceptTheRequiredOnes) {
     EXPECT_EQ(summation(root)->child_text("DuePayableAmount"), "-2.35");
 }
 
+// A sum is written for each kind of document-level record present, even at 0.00; a line's own
+// allowances do not count.
+TEST(CiiWrite, RecordTotalsFollowTheDocumentRecords) {
+    struct Case {
+        const char* label;
+        std::vector<bool> document_records;  // is_charge of each
+        bool line_allowance;
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {"none", {}, false, {}},
+        {"line allowance only", {}, true, {}},
+        {"one allowance", {false}, false, {"AllowanceTotalAmount"}},
+        {"one charge", {true}, true, {"ChargeTotalAmount"}},
+        {"both", {false, true, false}, false, {"ChargeTotalAmount", "AllowanceTotalAmount"}},
+    };
+    for (const Case& c : cases) {
+        Invoice invoice = invoice_with_line(plain_line());
+        for (bool is_charge : c.document_records) {
+            AllowanceCharge record;
+            record.is_charge = is_charge;
+            invoice.allowances_charges.push_back(record);
+        }
+        if (c.line_allowance) invoice.lines.front().allowances_charges.push_back(AllowanceCharge{});
+        std::vector<std::string> sums;
+        const XmlElement root = written(invoice);
+        for (const XmlElement& total : summation(root)->children) {
+            if (total.local_name == "ChargeTotalAmount" ||
+                total.local_name == "AllowanceTotalAmount") {
+                EXPECT_EQ(total.text, "0.00") << c.label;
+                sums.push_back(total.local_name);
+            }
+        }
+        EXPECT_EQ(sums, c.written) << c.label;
+    }
+}
+
+// The D16B schema has room for one preceding invoice: the first.
+TEST(CiiWrite, OnePrecedingInvoice) {
+    Invoice invoice = default_invoice();
+    invoice.preceding_invoices = {{"R-1", "2024-01-01"}, {"R-2", std::nullopt}};
+    const XmlElement root = written(invoice);
+    const XmlElement* settlement =
+        transaction(root).child_by_path({"ApplicableHeaderTradeSettlement"});
+    const std::vector<const XmlElement*> referenced =
+        children_named(*settlement, "InvoiceReferencedDocument");
+    ASSERT_EQ(referenced.size(), 1u);
+    EXPECT_EQ(referenced.front()->child_text("IssuerAssignedID"), "R-1");
+}
+
 TEST(CiiWrite, PartiesAndAgreement) {
     Invoice invoice = default_invoice();
     invoice.seller.contact = Contact{std::nullopt, "+49 1", std::nullopt};

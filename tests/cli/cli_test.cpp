@@ -286,6 +286,8 @@ TEST(Cli, ParseConvertAndExtract) {
         {"convert '" + ubl_path + "' --to ' CII '", cii},
         {"convert '" + ubl_path + "' --to json", invoice_to_json(read_back)},
         {"extract-pdf '" + pdf_path + "'", cii},
+        {"export-csv '" + ubl_path + "'", export_datev_csv(read_back)},
+        {"convert '" + ubl_path + "' --to datev", export_datev_csv(read_back)},
     };
     for (const Case& c : cases) {
         CliRun run = cli(c.args);

@@ -161,25 +161,18 @@ TEST(ConvertInput, TargetNames) {
     const std::string parsed_json = invoice_to_json(invoice_from_json(json).value());
     const std::string cii = write_cii(invoice_from_json(json).value());
     const std::string ubl = write_ubl(invoice_from_json(json).value());
+    const std::string csv = export_datev_csv(invoice_from_json(json).value());
     struct Case {
         const char* target;
         std::string output;  // empty: the error for the name below
         const char* name;
     };
     const std::vector<Case> cases = {
-        {"cii", cii, ""},
-        {" CII\t", cii, ""},
-        {"Cii", cii, ""},
-        {"xrechnung_cii", cii, ""},
-        {"FacturX", cii, ""},
-        {"zugferd_xml", cii, ""},
-        {"ubl", ubl, ""},
-        {"UBL21", ubl, ""},
-        {"xrechnung_ubl", ubl, ""},
-        {"json", parsed_json, ""},
-        {"c i i", "", "c i i"},
-        {"", "", ""},
-        {"   ", "", ""},
+        {"cii", cii, ""},           {" CII\t", cii, ""},  {"Cii", cii, ""},
+        {"xrechnung_cii", cii, ""}, {"FacturX", cii, ""}, {"zugferd_xml", cii, ""},
+        {"ubl", ubl, ""},           {"UBL21", ubl, ""},   {"xrechnung_ubl", ubl, ""},
+        {"json", parsed_json, ""},  {"csv", csv, ""},     {" DATEV\n", csv, ""},
+        {"c i i", "", "c i i"},     {"", "", ""},         {"   ", "", ""},
         {" XML", "", "xml"},
     };
     for (const Case& c : cases) {

@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "brenmoorwick/json.hpp"
 #include "brenmoorwick/model.hpp"
+#include "model/json_fields.hpp"
 
 namespace brenmoorwick {
 namespace {

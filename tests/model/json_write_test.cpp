@@ -112,22 +112,5 @@ TEST(InvoiceToJson, ContactWithoutTextsIsAnObjectOfNulls) {
     EXPECT_NE(json.find("\"contact\":null"), std::string::npos);  // the buyer has none
 }
 
-TEST(JsonEscape, EscapesOnlyWhatJsonRequires) {
-    struct Case {
-        std::string in;
-        std::string out;
-    };
-    const Case cases[] = {
-        {"a\tb\nc\rd", "a\\tb\\nc\\rd"},
-        {std::string("\x01\x08\x0c\x1b\x1f", 5), "\\u0001\\u0008\\u000c\\u001b\\u001f"},
-        {std::string("nul\0x", 5), "nul\\u0000x"},
-        {"\"q\" \\", "\\\"q\\\" \\\\"},
-        {"/ \x7f \xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80",
-         "/ \x7f \xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80"},
-        {"   ", "   "},
-    };
-    for (const Case& c : cases) EXPECT_EQ(json_escape(c.in), c.out);
-}
-
 }  // namespace
 }  // namespace brenmoorwick

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "brenmoorwick/model.hpp"
-#include "brenmoorwick/validate.hpp"
+#include "brenmoorwick/identifiers.hpp"
 
 namespace brenmoorwick {
 namespace {

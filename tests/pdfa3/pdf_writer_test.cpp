@@ -8,6 +8,7 @@
 #include "brenmoorwick/cii.hpp"
 #include "brenmoorwick/facade.hpp"
 #include "brenmoorwick/flate.hpp"
+#include "brenmoorwick/md5.hpp"
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/pdf_page.hpp"
 #include "brenmoorwick/pdfa3.hpp"

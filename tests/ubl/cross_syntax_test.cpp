@@ -69,6 +69,8 @@ Invoice ubl_after_cii(Invoice invoice) {
             record.tax_rate.reset();
         }
     }
+    // CII has room for one preceding invoice: the first.
+    if (invoice.preceding_invoices.size() > 1) invoice.preceding_invoices.resize(1);
     // Warnings name what the first reading could not hold; the second reading has nothing to warn
     // of.
     invoice.conversion_warnings.clear();
@@ -114,6 +116,7 @@ TEST(CrossSyntax, FieldsThatCannotSurvive) {
         AllowanceCharge{false, dec("1"), {}, {}, {}, "Rabatt", "S", dec("19")}};
     invoice.conversion_warnings = {"a warning"};
     invoice.notes = {Note{"AAK", "\nText"}};
+    invoice.preceding_invoices.push_back({"RE-2026-0999", std::nullopt});
 
     const Invoice via_ubl = read_ubl(write_ubl(invoice)).value();
     EXPECT_EQ(via_ubl.due_date, std::nullopt);
@@ -129,6 +132,8 @@ TEST(CrossSyntax, FieldsThatCannotSurvive) {
     EXPECT_EQ(via_cii.payment_means[0].payment_id, "REF-2");
     EXPECT_EQ(via_cii.payment_means[1].payment_id, "REF-2");
     EXPECT_EQ(via_cii.notes.front().content, "Text");
+    ASSERT_EQ(via_cii.preceding_invoices.size(), 1u);
+    EXPECT_EQ(via_cii.preceding_invoices.front().number, "RE-2026-1042");
     EXPECT_EQ(via_cii, ubl_after_cii(invoice));
 
     invoice.profile = Profile::BasicWl;

@@ -159,6 +159,45 @@ TEST(UblWrite, ValuesAsStored) {
     EXPECT_GT(amounts, 5u);
 }
 
+// A sum is written for each kind of document-level record present, even at 0.00; a line's own
+// allowances do not count.
+TEST(UblWrite, RecordTotalsFollowTheDocumentRecords) {
+    struct Case {
+        const char* label;
+        std::vector<bool> document_records;  // is_charge of each
+        bool line_allowance;
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {"none", {}, false, {}},
+        {"line allowance only", {}, true, {}},
+        {"one allowance", {false}, false, {"cbc:AllowanceTotalAmount"}},
+        {"one charge", {true}, true, {"cbc:ChargeTotalAmount"}},
+        {"both", {true, false, true}, false, {"cbc:AllowanceTotalAmount", "cbc:ChargeTotalAmount"}},
+    };
+    for (const Case& c : cases) {
+        Invoice invoice = preset_b2b_de();
+        invoice.totals.allowance_total_amount = Decimal::zero();
+        invoice.totals.charge_total_amount = Decimal::zero();
+        invoice.allowances_charges.clear();
+        for (bool is_charge : c.document_records) {
+            AllowanceCharge record;
+            record.is_charge = is_charge;
+            invoice.allowances_charges.push_back(record);
+        }
+        if (c.line_allowance) invoice.lines.front().allowances_charges.push_back(AllowanceCharge{});
+        std::vector<std::string> sums;
+        const XmlElement root = written(invoice);
+        for (const XmlElement& total : root.child_by_path({"LegalMonetaryTotal"})->children) {
+            if (total.name == "cbc:ChargeTotalAmount" || total.name == "cbc:AllowanceTotalAmount") {
+                EXPECT_EQ(total.text, "0.00") << c.label;
+                sums.push_back(total.name);
+            }
+        }
+        EXPECT_EQ(sums, c.written) << c.label;
+    }
+}
+
 TEST(UblWrite, CategoryOHasNoPercent) {
     struct Case {
         const char* category;

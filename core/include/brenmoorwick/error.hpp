@@ -29,8 +29,8 @@ private:
     std::string message_;
 };
 
+// The text to_string() puts before the message, e.g. "XML error: ".
 std::string_view error_kind_prefix(Error::Kind kind);
-std::string_view error_kind_name(Error::Kind kind);
 
 // Either a value or an Error; the project's stand-in for std::expected.
 template <class T>

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,8 +7,8 @@
 
 #include "brenmoorwick/error.hpp"
 
-// zlib streams (RFC 1950) around DEFLATE data (RFC 1951), and the MD5 digest (RFC 1321): the
-// compression and hashing the PDF reader and writer need, without any outside library.
+// zlib streams (RFC 1950) around DEFLATE data (RFC 1951): the compression the PDF reader and
+// writer need, without any outside library.
 namespace brenmoorwick {
 
 // The most bytes one inflation produces; more is an Error::Limit.
@@ -33,8 +32,5 @@ struct InflatedPrefix {
     bool complete = false;
 };
 Result<InflatedPrefix> zlib_decompress_prefix(std::string_view data, std::size_t want);
-
-// The 16 bytes of the MD5 digest, in the byte order of RFC 1321.
-std::array<std::uint8_t, 16> md5(std::string_view data);
 
 }  // namespace brenmoorwick

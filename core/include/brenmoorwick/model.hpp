@@ -182,62 +182,10 @@ Decimal line_net_amount(const InvoiceLine& line);
 void recalculate(Invoice& invoice);
 
 // ---------------------------------------------------------------------------------------------
-// Canonical JSON writing: one compact line, keys in a fixed order, every Decimal a string.
+// Canonical JSON: one compact line, keys in a fixed order, every Decimal a string. The reader is
+// lenient: what is missing, null, of the wrong type or blank keeps the field's default.
 
 std::string invoice_to_json(const Invoice& invoice);
-// The escaped content of a JSON string, without the surrounding quotation marks.
-std::string json_escape(std::string_view text);
-// Appends `"key":"escaped value"`, preceded by a comma unless it is the first member.
-void write_json_field(std::string& out, std::string_view key, std::string_view value, bool first);
-// As write_json_field, writing null for an absent value.
-void write_json_optional_field(std::string& out, std::string_view key,
-                               const std::optional<std::string>& value, bool first);
-void write_party_json(std::string& out, const Party& party);
-
-// ---------------------------------------------------------------------------------------------
-// JSON values and reading.
-
-inline constexpr std::size_t MAX_JSON_DEPTH = 64;
-
-struct JsonMember;
-
-struct JsonValue {
-    enum class Type { Null, Bool, Number, String, Array, Object };
-
-    Type type = Type::Null;
-    bool boolean = false;
-    // The number token as written, or the unescaped string.
-    std::string text;
-    std::vector<JsonValue> elements;
-    std::vector<JsonMember> members;
-
-    bool is_null() const { return type == Type::Null; }
-    bool is_object() const { return type == Type::Object; }
-    bool is_array() const { return type == Type::Array; }
-};
-
-struct JsonMember {
-    std::string key;
-    JsonValue value;
-};
-
-// A borrowed text and a byte position into it; messages report positions of this cursor.
-struct JsonCursor {
-    std::string_view text;
-    std::size_t pos = 0;
-};
-
-// Reads one value at the given nesting depth (the root is depth 0); leaves what follows unread.
-Result<JsonValue> parse_json_value(JsonCursor& cursor, std::size_t depth);
-// Reads one string token; the cursor must stand on its opening quotation mark.
-Result<std::string> parse_json_string(JsonCursor& cursor);
-
-// Lenient getters over the members of one object: the first member with the key decides.
-std::optional<std::string> json_get_string(const std::vector<JsonMember>& members, std::string_view key);
-std::optional<bool> json_get_bool(const std::vector<JsonMember>& members, std::string_view key);
-std::optional<Decimal> json_get_decimal(const std::vector<JsonMember>& members, std::string_view key);
-
-Party party_from_json(const std::vector<JsonMember>& members);
 Result<Invoice> invoice_from_json(std::string_view text);
 
 // ---------------------------------------------------------------------------------------------

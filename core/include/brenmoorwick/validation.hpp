@@ -48,12 +48,6 @@ struct ValidationReport {
 // its rule fail.
 ValidationReport validate_invoice(const Invoice& invoice);
 
-// One rule evaluation: always counted, and a finding made of copies of the texts when it failed.
-// The counts and the valid flag are settled by validate_invoice after its last rule.
-void check_rule(ValidationReport& report, bool passed, std::string_view rule_id, Severity severity,
-                std::string_view bt_field, std::string_view message_en,
-                std::string_view message_de);
-
 // The report as one compact JSON object: valid, profile, the four counts, then the findings.
 std::string report_to_json(const ValidationReport& report);
 

@@ -220,12 +220,31 @@ void write_amount_unless_zero(XmlWriter& w, std::string_view element, Decimal va
     if (!value.is_zero()) w.text_element(element, amount(value));
 }
 
+bool has_document_record(const Invoice& invoice, bool charge) {
+    for (const AllowanceCharge& record : invoice.allowances_charges) {
+        if (record.is_charge == charge) return true;
+    }
+    return false;
+}
+
+// The official rules want a sum for every kind of document-level record present, even when it
+// adds up to 0.00; without such records a zero sum says nothing.
+void write_record_total(XmlWriter& w, std::string_view element, Decimal value, bool has_records) {
+    if (has_records) {
+        w.text_element(element, amount(value));
+    } else {
+        write_amount_unless_zero(w, element, value);
+    }
+}
+
 void write_totals(XmlWriter& w, const Invoice& invoice) {
     const Totals& t = invoice.totals;
     w.open("ram:SpecifiedTradeSettlementHeaderMonetarySummation");
     if (writes_lines(invoice.profile)) w.text_element("ram:LineTotalAmount", amount(t.line_extension_amount));
-    write_amount_unless_zero(w, "ram:ChargeTotalAmount", t.charge_total_amount);
-    write_amount_unless_zero(w, "ram:AllowanceTotalAmount", t.allowance_total_amount);
+    write_record_total(w, "ram:ChargeTotalAmount", t.charge_total_amount,
+                       has_document_record(invoice, true));
+    write_record_total(w, "ram:AllowanceTotalAmount", t.allowance_total_amount,
+                       has_document_record(invoice, false));
     w.text_element("ram:TaxBasisTotalAmount", amount(t.tax_exclusive_amount));
     w.text_element("ram:TaxTotalAmount", {{"currencyID", invoice.currency}}, amount(t.tax_total_amount));
     write_amount_unless_zero(w, "ram:RoundingAmount", t.rounding_amount);
@@ -258,7 +277,9 @@ void write_settlement(XmlWriter& w, const Invoice& invoice) {
         w.close("ram:SpecifiedTradePaymentTerms");
     }
     write_totals(w, invoice);
-    for (const PrecedingInvoice& preceding : invoice.preceding_invoices) {
+    // The D16B schema has room for one preceding invoice; the others cannot be written.
+    if (!invoice.preceding_invoices.empty()) {
+        const PrecedingInvoice& preceding = invoice.preceding_invoices.front();
         w.open("ram:InvoiceReferencedDocument");
         w.text_element("ram:IssuerAssignedID", preceding.number);
         if (preceding.issue_date) {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "brenmoorwick/cii.hpp"
+#include "brenmoorwick/export.hpp"
 #include "brenmoorwick/facade.hpp"
 #include "brenmoorwick/pdfa3.hpp"
 #include "brenmoorwick/text.hpp"
@@ -31,7 +32,7 @@ std::string write_pdf_en(const Invoice& invoice) {
 }
 
 // Every accepted target name with the writer it selects.
-constexpr std::array<ConvertTarget, 13> kTargets = {{
+constexpr std::array<ConvertTarget, 15> kTargets = {{
     {"cii", write_cii},
     {"xrechnung_cii", write_cii},
     {"facturx", write_cii},
@@ -45,6 +46,8 @@ constexpr std::array<ConvertTarget, 13> kTargets = {{
     {"zugferd", write_pdf_de},
     {"zugferd_pdf", write_pdf_de},
     {"pdf_en", write_pdf_en},
+    {"csv", export_datev_csv},
+    {"datev", export_datev_csv},
 }};
 
 }  // namespace

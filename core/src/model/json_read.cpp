@@ -7,7 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "brenmoorwick/json.hpp"
 #include "brenmoorwick/model.hpp"
+#include "model/json_fields.hpp"
 #include "brenmoorwick/text.hpp"
 
 namespace brenmoorwick {

@@ -3,10 +3,11 @@
 
 #include "brenmoorwick/cii.hpp"
 #include "brenmoorwick/flate.hpp"
+#include "brenmoorwick/identifiers.hpp"
+#include "brenmoorwick/md5.hpp"
 #include "brenmoorwick/pdf_page.hpp"
 #include "brenmoorwick/pdfa3.hpp"
 #include "brenmoorwick/text.hpp"
-#include "brenmoorwick/validate.hpp"
 #include "brenmoorwick/version.hpp"
 
 // The hybrid invoice file is written from a fixed plan in one pass: header, sixteen objects in

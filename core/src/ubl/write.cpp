@@ -56,6 +56,24 @@ void amount_unless_zero(XmlWriter& writer, std::string_view name, Decimal value,
     if (!value.is_zero()) amount(writer, name, value, currency);
 }
 
+bool has_document_record(const Invoice& invoice, bool charge) {
+    for (const AllowanceCharge& record : invoice.allowances_charges) {
+        if (record.is_charge == charge) return true;
+    }
+    return false;
+}
+
+// The official rules want a sum for every kind of document-level record present, even when it
+// adds up to 0.00; without such records a zero sum says nothing.
+void record_total(XmlWriter& writer, std::string_view name, Decimal value, bool has_records,
+                  std::string_view currency) {
+    if (has_records) {
+        amount(writer, name, value, currency);
+    } else {
+        amount_unless_zero(writer, name, value, currency);
+    }
+}
+
 // Category "O" (not subject to VAT) carries no rate; the test is on the stored byte, untrimmed.
 bool is_category_o(std::string_view category) {
     return category.size() == 1 && (category[0] == 'O' || category[0] == 'o');
@@ -165,8 +183,10 @@ void write_monetary_total(XmlWriter& writer, const Invoice& invoice) {
     amount(writer, "cbc:LineExtensionAmount", totals.line_extension_amount, currency);
     amount(writer, "cbc:TaxExclusiveAmount", totals.tax_exclusive_amount, currency);
     amount(writer, "cbc:TaxInclusiveAmount", totals.tax_inclusive_amount, currency);
-    amount_unless_zero(writer, "cbc:AllowanceTotalAmount", totals.allowance_total_amount, currency);
-    amount_unless_zero(writer, "cbc:ChargeTotalAmount", totals.charge_total_amount, currency);
+    record_total(writer, "cbc:AllowanceTotalAmount", totals.allowance_total_amount,
+                 has_document_record(invoice, false), currency);
+    record_total(writer, "cbc:ChargeTotalAmount", totals.charge_total_amount,
+                 has_document_record(invoice, true), currency);
     amount_unless_zero(writer, "cbc:PrepaidAmount", totals.prepaid_amount, currency);
     amount_unless_zero(writer, "cbc:PayableRoundingAmount", totals.rounding_amount, currency);
     amount(writer, "cbc:PayableAmount", totals.payable_amount, currency);

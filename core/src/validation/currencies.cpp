@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "brenmoorwick/text.hpp"
-#include "validate/rules.hpp"
+#include "validation/rules.hpp"
 
 namespace brenmoorwick::rules {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "brenmoorwick/text.hpp"
-#include "brenmoorwick/validate.hpp"
+#include "brenmoorwick/identifiers.hpp"
 
 namespace brenmoorwick {
 namespace {

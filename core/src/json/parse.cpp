@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "brenmoorwick/model.hpp"
+#include "brenmoorwick/json.hpp"
 #include "brenmoorwick/text.hpp"
 
 namespace brenmoorwick {

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "brenmoorwick/flate.hpp"
+#include "brenmoorwick/md5.hpp"
 
 namespace brenmoorwick {
 namespace {

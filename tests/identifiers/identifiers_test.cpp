@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "brenmoorwick/validate.hpp"
+#include "brenmoorwick/identifiers.hpp"
 #include "support/test_support.hpp"
 
 namespace brenmoorwick {

@@ -3,7 +3,7 @@
 // Every finding text, English and German, byte for byte as the reports show them. Braces mark
 // the placeholders that `fill` replaces.
 
-#include "validate/rules.hpp"
+#include "validation/rules.hpp"
 
 namespace brenmoorwick::rules::messages {
 

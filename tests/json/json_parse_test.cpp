@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "brenmoorwick/model.hpp"
+#include "brenmoorwick/json.hpp"
 
 namespace brenmoorwick {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "brenmoorwick/text.hpp"
 #include "brenmoorwick/validation.hpp"
-#include "validate/rules.hpp"
+#include "validation/rules.hpp"
 
 namespace brenmoorwick {
 

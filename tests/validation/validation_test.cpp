@@ -6,7 +6,7 @@
 
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/validation.hpp"
-#include "validate/validation_support.hpp"
+#include "validation/validation_support.hpp"
 
 namespace brenmoorwick {
 namespace {
@@ -46,16 +46,16 @@ TEST(ValidateInvoice, DefaultInvoiceFindings) {
     ValidationReport report = validate_invoice(default_invoice());
     // Header (10 evaluations), document sums (4, all zero), BR-CO-18, the grand totals (2) and
     // the XRechnung stage without a contact (9); nothing to pay, so no payment-terms rule.
+    // Without lines or breakdowns no VAT category is in use, so BR-DE-16 passes.
     EXPECT_EQ(finding_words(report),
               "BR-02:fatal:BT-1 BR-03:fatal:BT-2 BR-06:fatal:BT-27 BR-07:fatal:BT-44 "
               "BR-09:fatal:BT-40 BR-11:fatal:BT-55 BR-16:fatal:BG-25 BR-CO-18:fatal:BG-23 "
               "BR-DE-1:error:BG-16 BR-DE-2:error:BG-6 BR-DE-3:error:BT-37 BR-DE-4:error:BT-38 "
-              "BR-DE-8:error:BT-52 BR-DE-9:error:BT-53 BR-DE-15:error:BT-10 "
-              "BR-DE-16:error:BT-31/BT-32");
+              "BR-DE-8:error:BT-52 BR-DE-9:error:BT-53 BR-DE-15:error:BT-10");
     EXPECT_EQ(report.rules_checked, 26u);
     EXPECT_EQ(report.profile, "XRECHNUNG");
     EXPECT_EQ(report.fatal_count, 8u);
-    EXPECT_EQ(report.error_count, 8u);
+    EXPECT_EQ(report.error_count, 7u);
     EXPECT_EQ(report.warning_count, 0u);
     EXPECT_FALSE(report.valid);
 }

@@ -5,6 +5,7 @@
 
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/validation.hpp"
+#include "validation/check_rule.hpp"
 #include "support/test_support.hpp"
 
 namespace brenmoorwick {

@@ -6,7 +6,7 @@
 
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/validation.hpp"
-#include "validate/validation_support.hpp"
+#include "validation/validation_support.hpp"
 
 namespace brenmoorwick {
 namespace {
@@ -65,6 +65,21 @@ AllowanceCharge charge(Decimal amount) {
     AllowanceCharge entry = allowance(amount);
     entry.is_charge = true;
     return entry;
+}
+
+// The first `lines_in_o` lines outside the scope of VAT, the breakdowns and totals to match, and
+// no seller VAT identifier or tax number.
+void seller_without_vat_ids(Invoice& invoice, std::size_t lines_in_o) {
+    for (std::size_t n = 0; n < lines_in_o && n < invoice.lines.size(); ++n) {
+        invoice.lines[n].tax_category = "O";
+        invoice.lines[n].tax_rate = Decimal::zero();
+    }
+    recalculate(invoice);
+    for (TaxBreakdown& breakdown : invoice.tax_breakdowns) {
+        if (breakdown.category_code == "O") breakdown.exemption_reason = "Not subject to VAT";
+    }
+    invoice.seller.vat_id.reset();
+    invoice.seller.tax_number.reset();
 }
 
 PaymentMeans means(std::string type_code) {
@@ -268,6 +283,9 @@ const RuleCase kXRechnungCases[] = {
     {"blank buyer reference", Base::B2g, [](Invoice& i) { i.buyer_reference = " "; }, 50, "BR-DE-15:error:BT-10"},
     {"no VAT id, tax number only", Base::B2g, [](Invoice& i) { i.seller.vat_id.reset(); }, 50, ""},
     {"neither VAT id nor tax number", Base::B2g, [](Invoice& i) { i.seller.vat_id.reset(); i.seller.tax_number.reset(); }, 50, "BR-DE-16:error:BT-31/BT-32"},
+    // Only an invoice with a VAT category other than "O" names the seller's VAT identifier.
+    {"category O only, no identifier", Base::B2g, [](Invoice& i) { seller_without_vat_ids(i, i.lines.size()); }, 48, ""},
+    {"category O beside S, no identifier", Base::B2g, [](Invoice& i) { i.lines.push_back(i.lines.front()); seller_without_vat_ids(i, 1); }, 57, "BR-DE-16:error:BT-31/BT-32"},
     {"empty tax number counts as present", Base::B2g, [](Invoice& i) { i.seller.vat_id.reset(); i.seller.tax_number = ""; }, 50, ""},
     {"type code 386", Base::B2g, [](Invoice& i) { i.type_code = "386"; }, 51, "BR-DE-17:error:BT-3"},
     {"type code 877 with spaces", Base::B2g, [](Invoice& i) { i.type_code = " 877 "; }, 51, ""},

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "brenmoorwick/text.hpp"
-#include "validate/messages.hpp"
-#include "validate/rules.hpp"
+#include "validation/messages.hpp"
+#include "validation/rules.hpp"
 
 namespace brenmoorwick::rules {
 
@@ -30,6 +30,22 @@ bool is_xrechnung_type_code(std::string_view text) {
 bool is_credit_transfer(const PaymentMeans& means) {
     std::string_view code = trim(means.type_code);
     return code == "30" || code == "58";
+}
+
+bool is_category_o(std::string_view code) {
+    return ascii_upper(trim(code)) == "O";
+}
+
+// An invoice whose breakdowns and lines are all outside the scope of VAT (category "O") has no
+// VAT identifier to name.
+bool uses_vat_category(const Invoice& invoice) {
+    for (const TaxBreakdown& breakdown : invoice.tax_breakdowns) {
+        if (!is_category_o(breakdown.category_code)) return true;
+    }
+    for (const InvoiceLine& line : invoice.lines) {
+        if (!is_category_o(line.tax_category)) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -58,8 +74,8 @@ void check_xrechnung(Context& context) {
                   m::kBrDe9);
     context.check(has_non_empty(invoice.buyer_reference), "BR-DE-15", Severity::Error, "BT-10",
                   m::kBrDe15);
-    context.check(seller.vat_id || seller.tax_number, "BR-DE-16", Severity::Error, "BT-31/BT-32",
-                  m::kBrDe16);
+    context.check(!uses_vat_category(invoice) || seller.vat_id || seller.tax_number, "BR-DE-16",
+                  Severity::Error, "BT-31/BT-32", m::kBrDe16);
     context.check_with(
         is_xrechnung_type_code(invoice.type_code), "BR-DE-17", Severity::Error, "BT-3", [&] {
             return std::pair{fill(m::kBrDe17.en, {{"type_code", invoice.type_code}}),

@@ -12,6 +12,7 @@
 #include "brenmoorwick/decimal.hpp"
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/validation.hpp"
+#include "validation/check_rule.hpp"
 
 namespace brenmoorwick::rules {
 

@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 
-#include "brenmoorwick/flate.hpp"
+#include "brenmoorwick/md5.hpp"
 #include "support/test_support.hpp"
 
 #if BRENMOORWICK_HAVE_OPENSSL

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "brenmoorwick/text.hpp"
-#include "brenmoorwick/validate.hpp"
-#include "validate/messages.hpp"
-#include "validate/rules.hpp"
+#include "brenmoorwick/identifiers.hpp"
+#include "validation/messages.hpp"
+#include "validation/rules.hpp"
 
 namespace brenmoorwick::rules {
 

@@ -1,0 +1,110 @@
+#include <string>
+#include <string_view>
+
+#include "brenmoorwick/json.hpp"
+#include "brenmoorwick/text.hpp"
+
+namespace brenmoorwick {
+
+namespace {
+
+void append_escaped(std::string& out, std::string_view text) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (const char* escape = backslash_escape(c)) {
+            out += escape;
+        } else if (byte < 0x20) {
+            out += "\\u00";
+            out += HEX[byte >> 4];
+            out += HEX[byte & 0xF];
+        } else {
+            // Every non-ASCII character passes through as its UTF-8 bytes.
+            out += c;
+        }
+    }
+}
+
+void append_quoted(std::string& out, std::string_view text) {
+    out += '"';
+    append_escaped(out, text);
+    out += '"';
+}
+
+}  // namespace
+
+std::string json_escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    append_escaped(out, text);
+    return out;
+}
+
+void JsonWriter::start_value() {
+    if (after_key_) {
+        after_key_ = false;
+        return;
+    }
+    if (levels_.empty()) return;
+    if (!levels_.back().empty) out_ += ',';
+    levels_.back().empty = false;
+}
+
+JsonWriter& JsonWriter::open_object() {
+    start_value();
+    out_ += '{';
+    levels_.push_back({'}', true});
+    return *this;
+}
+
+JsonWriter& JsonWriter::open_array() {
+    start_value();
+    out_ += '[';
+    levels_.push_back({']', true});
+    return *this;
+}
+
+JsonWriter& JsonWriter::close() {
+    out_ += levels_.back().closer;
+    levels_.pop_back();
+    return *this;
+}
+
+JsonWriter& JsonWriter::key(std::string_view name) {
+    start_value();
+    append_quoted(out_, name);
+    out_ += ':';
+    after_key_ = true;
+    return *this;
+}
+
+JsonWriter& JsonWriter::string(std::string_view text) {
+    start_value();
+    append_quoted(out_, text);
+    return *this;
+}
+
+JsonWriter& JsonWriter::string_or_null(const std::optional<std::string>& text) {
+    if (!text) return null();
+    return string(*text);
+}
+
+JsonWriter& JsonWriter::boolean(bool value) {
+    start_value();
+    out_ += value ? "true" : "false";
+    return *this;
+}
+
+JsonWriter& JsonWriter::number(std::size_t value) {
+    start_value();
+    out_ += std::to_string(value);
+    return *this;
+}
+
+JsonWriter& JsonWriter::null() {
+    start_value();
+    out_ += "null";
+    return *this;
+}
+
+}  // namespace brenmoorwick

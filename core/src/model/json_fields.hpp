@@ -1,0 +1,25 @@
+#pragma once
+
+// The lenient getters the canonical JSON reader is built from. Nothing here is public API.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "brenmoorwick/decimal.hpp"
+#include "brenmoorwick/json.hpp"
+#include "brenmoorwick/model.hpp"
+
+namespace brenmoorwick {
+
+// Over the members of one object: the first member with the key decides.
+std::optional<std::string> json_get_string(const std::vector<JsonMember>& members,
+                                           std::string_view key);
+std::optional<bool> json_get_bool(const std::vector<JsonMember>& members, std::string_view key);
+std::optional<Decimal> json_get_decimal(const std::vector<JsonMember>& members,
+                                        std::string_view key);
+
+Party party_from_json(const std::vector<JsonMember>& members);
+
+}  // namespace brenmoorwick

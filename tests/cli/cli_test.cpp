@@ -210,6 +210,7 @@ TEST(Cli, InputCommandsNeedAnInput) {
         {"convert --to", "Missing --to <format>"},  // "--to" is the input path here
         {"extract-pdf", "Missing PDF input path"},
         {"generate-pdf", "Missing input file path"},
+        {"export-csv", "Missing input file path"},
         {"convert /nonexistent/in.xml", "Missing --to <format>"},
         {"convert /nonexistent/in.xml --to", "Missing --to <format>"},
         {"validate /nonexistent/in.xml",
@@ -359,6 +360,52 @@ TEST(Cli, GeneratePdf) {
     EXPECT_EQ(unreadable.out, "");
     EXPECT_EQ(unreadable.err,
               "error: Format error: XML document is neither UN/CEFACT CII nor OASIS UBL 2.1\n");
+}
+
+// A command that fails writes nothing: an existing -o file keeps its bytes, a new one is not made.
+TEST(Cli, AFailedCommandLeavesTheOutputFileAsItWas) {
+    CliFiles files;
+    const std::string valid = files.add("in.xml", write_cii(preset_b2b_de()));
+    const std::string broken = files.add("broken.xml", "<rsm:CrossIndustryInvoice><unclosed>");
+    const std::string html = files.add("page.xml", "<html/>");
+    const std::string kept = files.add("kept.out", "earlier result");
+    const std::string fresh = files.path("fresh.out");
+    const std::string cases[] = {
+        "convert /nonexistent/in.xml --to cii -o '{out}'",
+        "convert '" + valid + "' --to xml -o '{out}'",
+        "convert '" + broken + "' --to ubl -o '{out}'",
+        "parse '" + broken + "' -o '{out}'",
+        "export-csv '" + html + "' -o '{out}'",
+        "extract-pdf '" + valid + "' -o '{out}'",
+        "validate '" + broken + "' -o '{out}'",
+    };
+    for (std::string args : cases) {
+        for (const std::string& out : {kept, fresh}) {
+            std::string run_args = args;
+            run_args.replace(run_args.find("{out}"), 5, out);
+            CliRun run = cli(run_args);
+            EXPECT_EQ(run.status, 1) << run_args;
+            EXPECT_EQ(run.out, "") << run_args;
+            EXPECT_EQ(run.err.rfind("error: ", 0), 0u) << run_args;
+        }
+        EXPECT_EQ(testing::read_file(kept), "earlier result") << args;
+        EXPECT_FALSE(std::filesystem::exists(fresh)) << args;
+    }
+}
+
+TEST(Cli, OutputFileThatCannotBeWritten) {
+    CliFiles files;
+    const std::string input = files.add("in.json", invoice_to_json(preset_b2b_de()));
+    const std::string missing_dir = files.path("no-such-dir") + "/datev.csv";
+    CliRun run = cli("export-csv '" + input + "' -o '" + missing_dir + "'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "error: Failed to write '" + missing_dir +
+                           "': No such file or directory (os error 2)\n");
+    CliRun full = cli("export-csv '" + input + "' -o /dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err,
+              "error: Failed to write '/dev/full': No space left on device (os error 28)\n");
 }
 
 }  // namespace

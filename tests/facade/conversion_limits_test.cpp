@@ -151,3 +151,17 @@ TEST(ConversionLimits, LineAllowancesDoNotPassThroughJson) {
 
 }  // namespace
 }  // namespace brenmoorwick
+
+namespace brenmoorwick {
+namespace {
+
+// CII has room for one preceding invoice: a UBL document that names several keeps the first.
+TEST(ConversionLimits, CiiKeepsOnePrecedingInvoice) {
+    if (std::string(BRENMOORWICK_CORPUS_DIR).empty()) GTEST_SKIP() << "no corpus";
+    const std::string input = corpus_file("ubl/cen-testfiles__CreditNote-Max_content.xml");
+    EXPECT_GT(count_elements(input, "BillingReference"), 1u);
+    EXPECT_EQ(count_elements(convert(input, "cii"), "InvoiceReferencedDocument"), 1u);
+}
+
+}  // namespace
+}  // namespace brenmoorwick

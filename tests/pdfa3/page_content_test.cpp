@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "brenmoorwick/decimal.hpp"
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/pdf_page.hpp"
+#include "brenmoorwick/qr.hpp"
 
 namespace brenmoorwick {
 namespace {
@@ -280,6 +284,49 @@ TEST(PageContent, PaymentBlockLines) {
     EXPECT_EQ(placed(page, "IBAN: DE02 1203 0000 0000 2020 51   BIC: -"), "42.0 115.0");
     EXPECT_EQ(placed(page, "Account Holder: Konto \\(Inhaber\\)"), "42.0 101.5");
     EXPECT_EQ(placed(page, "Payment Ref: REF-1"), "42.0 88.5");
+}
+
+TEST(PageQr, ModuleGeometry) {
+    // 29 modules: 82 / 29 is written 2.83, the top row starts at 70 + 28 * 82 / 29.
+    std::vector<std::uint8_t> modules(29 * 29, 0);
+    modules[0] = 1;            // top left
+    modules[28] = 1;           // top right
+    modules[28 * 29] = 1;      // bottom left
+    modules[29 * 29 - 1] = 7;  // any non-zero value is dark
+    std::string out;
+    append_qr_modules(out, 29, modules);
+    EXPECT_EQ(out,
+              "468.00 149.17 2.83 2.83 re f\n"
+              "547.17 149.17 2.83 2.83 re f\n"
+              "468.00 70.00 2.83 2.83 re f\n"
+              "547.17 70.00 2.83 2.83 re f\n");
+}
+
+TEST(PageQr, DrawnForInvoicesWithAPaymentCode) {
+    const Invoice invoice = preset_b2b_de();
+    const std::optional<QrCode> code = epc_qr(invoice);
+    ASSERT_TRUE(code.has_value());
+    const std::string page = page_content(invoice, Language::De);
+    const std::string frame =
+        "1 1 1 rg 462.00 64.00 94.00 94.00 re f 0.80 0.84 0.90 RG 0.5 w 462.00 64.00 94.00 94.00 "
+        "re S\n0.05 0.09 0.16 rg\n";
+    const std::size_t start = page.find(frame);
+    ASSERT_NE(start, std::string::npos);
+    std::string modules;
+    append_qr_modules(modules, code->size, code->modules);
+    EXPECT_EQ(page.substr(start + frame.size(), modules.size()), modules);
+    const std::size_t dark = static_cast<std::size_t>(std::count_if(
+        code->modules.begin(), code->modules.end(), [](std::uint8_t m) { return m; }));
+    EXPECT_EQ(count(modules, " re f\n"), dark);
+    EXPECT_EQ(placed(page, "EPC/SEPA GiroCode QR"), "465.0 55.0");
+
+    // No payment code: no frame, no caption; the payment block stays.
+    Invoice usd = invoice;
+    usd.currency = "USD";
+    const std::string without = page_content(usd, Language::De);
+    EXPECT_FALSE(has(without, "0.05 0.09 0.16 rg"));
+    EXPECT_FALSE(has(without, "GiroCode"));
+    EXPECT_TRUE(has(without, "(ZAHLUNGSINFORMATIONEN \\(SEPA\\))"));
 }
 
 TEST(PageContent, LegalLineAndFooter) {

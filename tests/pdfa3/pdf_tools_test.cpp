@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/pdf_page.hpp"
 #include "brenmoorwick/pdfa3.hpp"
+#include "brenmoorwick/qr.hpp"
 #include "support/test_support.hpp"
 
 namespace brenmoorwick {
@@ -184,6 +186,33 @@ TEST_F(PdfTools, CorpusInvoices) {
                                         language[0] == 'd' ? Language::De : Language::En);
         }
     }
+}
+
+// The payment code on the rendered page gives exactly the EPC payload.
+TEST_F(PdfTools, QrCodeOnThePageDecodes) {
+    REQUIRE_PDF_TOOLS();
+    BRENMOORWICK_REQUIRE_TOOL("pdftoppm -v", "pdftoppm (poppler-utils)");
+    BRENMOORWICK_REQUIRE_TOOL("zbarimg --version", "zbarimg (zbar-tools)");
+    std::size_t with_code = 0;
+    for (const Sample& sample : presets()) {
+        SCOPED_TRACE(sample.name);
+        const std::string path = write(sample.name, sample.invoice, "de");
+        const std::string png = path + "-page";
+        int status = 0;
+        shell("pdftoppm -r 150 -png -singlefile '" + path + "' '" + png + "'", &status);
+        ASSERT_EQ(status, 0);
+        const std::string decoded =
+            shell("zbarimg -q --raw -Sbinary '" + png + ".png' 2>/dev/null", &status);
+        const std::optional<std::string> payload = epc_payload(sample.invoice);
+        if (payload) {
+            ++with_code;
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(decoded, *payload);
+        } else {
+            EXPECT_EQ(decoded, "");  // zbarimg finds no symbol
+        }
+    }
+    EXPECT_GE(with_code, 3u);
 }
 
 // Every font is embedded, its /Widths equal its program's advance widths, and every character

@@ -13,6 +13,7 @@
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/pdf_page.hpp"
 #include "brenmoorwick/pdfa3.hpp"
+#include "brenmoorwick/qr.hpp"
 #include "brenmoorwick/text.hpp"
 #include "brenmoorwick/ubl.hpp"
 #include "brenmoorwick/validation.hpp"

@@ -170,6 +170,9 @@ Profile profile_from_text(std::string_view text);
 Invoice default_invoice();
 bool is_credit_note(const Invoice& invoice);
 std::string_view document_title(const Invoice& invoice, Language language);
+// German exactly when the text, trimmed, is "de" in any ASCII case; English for everything else
+// ("deu", "de-DE", "en", the empty text).
+Language language_from_text(std::string_view text);
 
 // ---------------------------------------------------------------------------------------------
 // Recalculation: line amounts, the VAT breakdown and the document totals from the lines.

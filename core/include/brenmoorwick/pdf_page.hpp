@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,11 @@ struct PdfColour {
 
 // The uncompressed content stream of the page: ASCII lines, each ended by a line feed.
 std::string page_content(const Invoice& invoice, Language language);
+
+// Appends one filled square per dark (non-zero) module of a QR symbol of `size` modules per
+// side, given row by row from the top, so that the symbol fills the square from (468, 70) to
+// (550, 152).
+void append_qr_modules(std::string& out, std::size_t size, std::span<const std::uint8_t> modules);
 
 // Appends the value rounded to `decimals` places from its exact binary value, ties to even, with
 // no exponent: 48 with one place is "48.0", 1 with two is "1.00".

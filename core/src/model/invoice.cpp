@@ -95,4 +95,8 @@ std::string_view document_title(const Invoice& invoice, Language language) {
     return german ? "RECHNUNG" : "INVOICE";
 }
 
+Language language_from_text(std::string_view text) {
+    return ascii_lower(trim(text)) == "de" ? Language::De : Language::En;
+}
+
 }  // namespace brenmoorwick

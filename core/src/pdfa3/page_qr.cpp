@@ -1,6 +1,9 @@
 #include "pdfa3/page_qr.hpp"
 
+#include <optional>
+
 #include "brenmoorwick/pdf_page.hpp"
+#include "brenmoorwick/qr.hpp"
 
 namespace brenmoorwick {
 
@@ -25,8 +28,14 @@ void append_qr_modules(std::string& out, std::size_t size, std::span<const std::
 }
 
 void append_payment_code(std::string& out, const Invoice& invoice) {
-    (void)out;
-    (void)invoice;
+    const std::optional<QrCode> code = epc_qr(invoice);
+    if (!code) return;
+    out +=
+        "1 1 1 rg 462.00 64.00 94.00 94.00 re f 0.80 0.84 0.90 RG 0.5 w 462.00 64.00 94.00 94.00 "
+        "re S\n";
+    out += "0.05 0.09 0.16 rg\n";
+    append_qr_modules(out, code->size, code->modules);
+    pdf_text(out, "F2", 7.0, 465, 55, {0.20, 0.26, 0.36}, "EPC/SEPA GiroCode QR");
 }
 
 }  // namespace brenmoorwick

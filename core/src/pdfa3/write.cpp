@@ -7,7 +7,6 @@
 #include "brenmoorwick/md5.hpp"
 #include "brenmoorwick/pdf_page.hpp"
 #include "brenmoorwick/pdfa3.hpp"
-#include "brenmoorwick/text.hpp"
 #include "brenmoorwick/version.hpp"
 
 // The hybrid invoice file is written from a fixed plan in one pass: header, sixteen objects in
@@ -18,10 +17,6 @@ namespace {
 constexpr std::size_t OBJECT_COUNT = 16;
 // When the issue date has too few digits to make a date of.
 constexpr std::string_view FALLBACK_DATE = "D:20261209120000Z";
-
-Language page_language(std::string_view text) {
-    return ascii_lower(trim(text)) == "de" ? Language::De : Language::En;
-}
 
 std::string date_text(std::string_view issue_date) {
     const std::string digits = digits_only(issue_date);
@@ -130,7 +125,7 @@ std::string generate_pdf(const Invoice& invoice, std::string_view language) {
 }
 
 std::string build_pdf(const Invoice& invoice, std::string_view xml, std::string_view language) {
-    const Language lang = page_language(language);
+    const Language lang = language_from_text(language);
     const std::string page = zlib_store(page_content(invoice, lang));
     const std::string embedded = zlib_store(xml);
     const std::array<std::uint8_t, 16> xml_digest = md5(xml);

@@ -1,0 +1,107 @@
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "brenmoorwick/decimal.hpp"
+#include "brenmoorwick/qr.hpp"
+#include "brenmoorwick/text.hpp"
+#include "brenmoorwick/identifiers.hpp"
+
+namespace brenmoorwick {
+
+namespace {
+
+constexpr std::size_t kNameCharacters = 70;
+constexpr std::size_t kRemittanceCharacters = 140;
+constexpr std::size_t kShortestIban = 15;
+
+// A banking app reads the payload line by line, so a line break inside an invoice text would
+// shift the IBAN and the amount onto other lines. Control characters and the Unicode line and
+// paragraph separators therefore become spaces before anything else looks at the text.
+bool breaks_lines(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+std::string flatten(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Utf8Char ch = decode_utf8(text, pos);
+        if (ch.valid && breaks_lines(ch.code)) {
+            out += ' ';
+        } else {
+            out.append(text.substr(pos, ch.length));
+        }
+        pos += ch.length;
+    }
+    return out;
+}
+
+// Characters are Unicode scalar values; a byte that is not valid UTF-8 counts as one.
+std::size_t character_count(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < text.size(); pos += decode_utf8(text, pos).length) ++count;
+    return count;
+}
+
+std::string_view first_characters(std::string_view text, std::size_t limit) {
+    std::size_t pos = 0;
+    for (std::size_t count = 0; pos < text.size() && count < limit; ++count) {
+        pos += decode_utf8(text, pos).length;
+    }
+    return text.substr(0, pos);
+}
+
+// The preferred text when it says something, else the fallback; flattened, trimmed and cut.
+std::string payload_text(const OptText& preferred, std::string_view fallback, std::size_t limit) {
+    std::string text = preferred ? flatten(*preferred) : std::string();
+    if (is_blank(text)) text = flatten(fallback);
+    return std::string(first_characters(trim(text), limit));
+}
+
+bool is_eur(std::string_view currency) {
+    return currency.size() == 3 && ascii_lower(currency) == "eur";
+}
+
+}  // namespace
+
+std::optional<std::string> epc_payload(const Invoice& invoice) {
+    if (is_credit_note(invoice)) return std::nullopt;
+    if (!is_eur(invoice.currency)) return std::nullopt;
+    if (invoice.totals.payable_amount <= Decimal::zero()) return std::nullopt;
+
+    const PaymentMeans* chosen = nullptr;
+    for (const PaymentMeans& means : invoice.payment_means) {
+        if (means.iban && !is_blank(*means.iban)) {
+            chosen = &means;
+            break;
+        }
+    }
+    if (chosen == nullptr) return std::nullopt;
+    // Only the first usable IBAN counts; a later one is not tried when it is too short.
+    const std::string iban = normalize_iban(*chosen->iban);
+    if (character_count(iban) < kShortestIban) return std::nullopt;
+
+    const std::string bic = chosen->bic ? ascii_upper(trim(flatten(*chosen->bic))) : std::string();
+    const std::string name =
+        payload_text(chosen->account_name, invoice.seller.name, kNameCharacters);
+    const std::string remittance =
+        payload_text(chosen->payment_id, invoice.invoice_number, kRemittanceCharacters);
+
+    std::string payload = "BCD\n002\n1\nSCT\n";
+    payload += bic + '\n';
+    payload += name + '\n';
+    payload += iban + '\n';
+    payload += "EUR" + format_decimal(invoice.totals.payable_amount, 2) + '\n';
+    payload += "\n\n";  // purpose code and structured creditor reference stay empty
+    payload += remittance;
+    return payload;
+}
+
+std::optional<QrCode> epc_qr(const Invoice& invoice) {
+    const std::optional<std::string> payload = epc_payload(invoice);
+    if (!payload) return std::nullopt;
+    return qr_encode(*payload);
+}
+
+}  // namespace brenmoorwick

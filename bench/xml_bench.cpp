@@ -25,7 +25,7 @@ std::string large_cii(std::size_t count, std::size_t note_bytes) {
     w.open("rsm:ExchangedDocument");
     w.text_element("ram:ID", "RE-2026-0001");
     w.text_element("ram:TypeCode", "380");
-    w.close("rsm:ExchangedDocument");
+    w.close();
     w.open("rsm:SupplyChainTradeTransaction");
     const std::string note(note_bytes, 'n');
     for (std::size_t i = 0; i < count; ++i) {
@@ -36,35 +36,35 @@ std::string large_cii(std::size_t count, std::size_t note_bytes) {
         if (note_bytes > 0) {
             w.open("ram:IncludedNote");
             w.text_element("ram:Content", note);
-            w.close("ram:IncludedNote");
+            w.close();
         }
-        w.close("ram:AssociatedDocumentLineDocument");
+        w.close();
         w.open("ram:SpecifiedTradeProduct");
         w.text_element("ram:SellerAssignedID", "ART-" + number);
         w.text_element("ram:Name", "Wartungsposition \"Größe " + number + "\" für Anlage Süd & Co");
-        w.close("ram:SpecifiedTradeProduct");
+        w.close();
         w.open("ram:SpecifiedLineTradeAgreement");
         w.open("ram:NetPriceProductTradePrice");
         w.text_element("ram:ChargeAmount", std::to_string(i * 7919 % 100000) + ".50");
-        w.close("ram:NetPriceProductTradePrice");
-        w.close("ram:SpecifiedLineTradeAgreement");
+        w.close();
+        w.close();
         w.open("ram:SpecifiedLineTradeDelivery");
         w.text_element("ram:BilledQuantity", {{"unitCode", "C62"}}, std::to_string(i % 17 + 1));
-        w.close("ram:SpecifiedLineTradeDelivery");
+        w.close();
         w.open("ram:SpecifiedLineTradeSettlement");
         w.open("ram:ApplicableTradeTax");
         w.text_element("ram:TypeCode", "VAT");
         w.text_element("ram:CategoryCode", "S");
         w.text_element("ram:RateApplicablePercent", i % 3 == 0 ? "7" : "19");
-        w.close("ram:ApplicableTradeTax");
+        w.close();
         w.open("ram:SpecifiedTradeSettlementLineMonetarySummation");
         w.text_element("ram:LineTotalAmount", std::to_string(i * 31 % 100000) + ".00");
-        w.close("ram:SpecifiedTradeSettlementLineMonetarySummation");
-        w.close("ram:SpecifiedLineTradeSettlement");
-        w.close("ram:IncludedSupplyChainTradeLineItem");
+        w.close();
+        w.close();
+        w.close();
     }
-    w.close("rsm:SupplyChainTradeTransaction");
-    w.close("rsm:CrossIndustryInvoice");
+    w.close();
+    w.close();
     return std::move(w.buf);
 }
 

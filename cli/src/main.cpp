@@ -127,6 +127,13 @@ Outcome run_command(const std::vector<std::string>& args) {
             return write_output(output, xml.value());
         });
     }
+    if (command == "render-html") {
+        return with_input(args, missing_input, [&](std::string_view bytes) -> Outcome {
+            Result<ParsedInput> parsed = parse_any(bytes);
+            if (!parsed.ok()) return parsed.error().to_string();
+            return write_output(output, render_html(parsed.value().invoice, language));
+        });
+    }
     if (command == "export-csv") {
         return with_input(args, missing_input, [&](std::string_view bytes) -> Outcome {
             Result<ParsedInput> parsed = parse_any(bytes);

@@ -210,6 +210,8 @@ TEST(Cli, InputCommandsNeedAnInput) {
         {"convert --to", "Missing --to <format>"},  // "--to" is the input path here
         {"extract-pdf", "Missing PDF input path"},
         {"generate-pdf", "Missing input file path"},
+        {"render-html", "Missing input file path"},
+        {"render-html --lang", "Cannot read '--lang': No such file or directory (os error 2)"},
         {"export-csv", "Missing input file path"},
         {"convert /nonexistent/in.xml", "Missing --to <format>"},
         {"convert /nonexistent/in.xml --to", "Missing --to <format>"},
@@ -289,6 +291,11 @@ TEST(Cli, ParseConvertAndExtract) {
         {"extract-pdf '" + pdf_path + "'", cii},
         {"export-csv '" + ubl_path + "'", export_datev_csv(read_back)},
         {"convert '" + ubl_path + "' --to datev", export_datev_csv(read_back)},
+        {"render-html '" + ubl_path + "'", render_html(read_back, "de")},
+        {"render-html '" + ubl_path + "' --lang en", render_html(read_back, "en")},
+        {"render-html '" + ubl_path + "' --lang ' DE '", render_html(read_back, "de")},
+        {"render-html '" + ubl_path + "' --lang", render_html(read_back, "de")},
+        {"convert '" + ubl_path + "' --to html_en", render_html(read_back, "en")},
     };
     for (const Case& c : cases) {
         CliRun run = cli(c.args);

@@ -162,6 +162,9 @@ TEST(ConvertInput, TargetNames) {
     const std::string cii = write_cii(invoice_from_json(json).value());
     const std::string ubl = write_ubl(invoice_from_json(json).value());
     const std::string csv = export_datev_csv(invoice_from_json(json).value());
+    const std::string html_de = render_html(invoice_from_json(json).value(), "de");
+    const std::string html_en = render_html(invoice_from_json(json).value(), "en");
+    ASSERT_NE(html_de, html_en);
     struct Case {
         const char* target;
         std::string output;  // empty: the error for the name below
@@ -173,7 +176,8 @@ TEST(ConvertInput, TargetNames) {
         {"ubl", ubl, ""},           {"UBL21", ubl, ""},   {"xrechnung_ubl", ubl, ""},
         {"json", parsed_json, ""},  {"csv", csv, ""},     {" DATEV\n", csv, ""},
         {"c i i", "", "c i i"},     {"", "", ""},         {"   ", "", ""},
-        {" XML", "", "xml"},
+        {"html", html_de, ""},      {"Html_DE", html_de, ""}, {" html_en ", html_en, ""},
+        {" XML", "", "xml"},        {"html-en", "", "html-en"},
     };
     for (const Case& c : cases) {
         Result<std::string> converted = convert_input(json, c.target);

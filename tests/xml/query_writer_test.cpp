@@ -94,8 +94,8 @@ TEST(XmlWriter, BuildsIndentedLines) {
     w.empty("d", {{"k", "v"}});
     w.open("e");
     w.text_element("f", {{"id", "\x01"}}, "");
-    w.close("e");
-    w.close("a");
+    w.close();
+    w.close();
     EXPECT_EQ(w.buf,
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<a x=\"1\" y=\"&lt;&quot;&amp;&apos;&gt;\">\n"
@@ -106,10 +106,11 @@ TEST(XmlWriter, BuildsIndentedLines) {
               "    <f id=\"\xEF\xBF\xBD\"></f>\n"
               "  </e>\n"
               "</a>\n");
-    EXPECT_EQ(w.depth, 0u);
-    w.close("z");  // never below zero
-    EXPECT_EQ(w.depth, 0u);
-    EXPECT_TRUE(w.buf.ends_with("</a>\n</z>\n"));
+    EXPECT_EQ(w.depth(), 0u);
+    const std::string written = w.buf;
+    w.close();  // nothing open: no end tag without its start tag
+    EXPECT_EQ(w.depth(), 0u);
+    EXPECT_EQ(w.buf, written);
 }
 
 // What the writer makes, the parser reads back unchanged; text that XML cannot carry comes back
@@ -121,7 +122,7 @@ TEST(XmlWriter, TextSurvivesWriteAndRead) {
     w.open("r:Root", {{"xmlns:r", "urn:x"}});
     w.text_element("r:T", {{"v", awkward}}, awkward);
     w.text_element("r:C", std::string("bell\a", 5));
-    w.close("r:Root");
+    w.close();
     XmlElement root = parse_ok(w.buf);
     ASSERT_EQ(root.children.size(), 2u);
     EXPECT_EQ(root.children[0].text, awkward);
@@ -139,7 +140,7 @@ TEST(XmlWriter, OutputIsWellFormedForXmllint) {
     XmlWriter w;
     w.open("r");
     w.text_element("t", {{"a", all}}, all);
-    w.close("r");
+    w.close();
     // A parser hands a line end on as a line feed and, in an attribute, any of the three
     // white-space controls as a blank.
     auto expected = [](bool attribute) {

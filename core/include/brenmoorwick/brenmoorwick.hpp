@@ -7,6 +7,7 @@
 #include "brenmoorwick/export.hpp"
 #include "brenmoorwick/facade.hpp"
 #include "brenmoorwick/flate.hpp"
+#include "brenmoorwick/html.hpp"
 #include "brenmoorwick/identifiers.hpp"
 #include "brenmoorwick/json.hpp"
 #include "brenmoorwick/md5.hpp"

@@ -65,9 +65,10 @@ std::string xml_escape(std::string_view text);
 
 using XmlWriterAttribute = std::pair<std::string_view, std::string_view>;
 
-// An indenting builder for the documents this system writes: two spaces per open element.
+// An indenting builder for the documents this system writes: two spaces per open element. It
+// remembers what it opened, so every end tag it writes matches its start tag.
 class XmlWriter {
-public:
+  public:
     using Attributes = std::span<const XmlWriterAttribute>;
 
     XmlWriter();  // buf starts with the XML declaration line
@@ -77,7 +78,8 @@ public:
     void open(std::string_view name, std::initializer_list<XmlWriterAttribute> attributes) {
         open(name, Attributes(attributes.begin(), attributes.size()));
     }
-    void close(std::string_view name);
+    // Ends the element opened last; with none open, writes nothing.
+    void close();
     void empty(std::string_view name, Attributes attributes = {});
     void empty(std::string_view name, std::initializer_list<XmlWriterAttribute> attributes) {
         empty(name, Attributes(attributes.begin(), attributes.size()));
@@ -91,8 +93,18 @@ public:
         text_element(name, Attributes{}, text);
     }
 
+    std::size_t depth() const { return open_.size(); }
+
+    // The document so far. Append to it only: end tags copy their names back out of it.
     std::string buf;
-    std::size_t depth = 0;
+
+  private:
+    // Where the name of each open element stands in `buf`: its end tag copies it from there.
+    struct OpenName {
+        std::size_t offset;
+        std::size_t size;
+    };
+    std::vector<OpenName> open_;
 };
 
 }  // namespace brenmoorwick

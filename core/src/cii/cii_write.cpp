@@ -32,7 +32,7 @@ void write_date(XmlWriter& w, std::string_view element, std::string_view date_ty
                 std::string_view iso) {
     w.open(element);
     w.text_element(date_type, {{"format", "102"}}, cii_date(iso));
-    w.close(element);
+    w.close();
 }
 
 void write_udt_date(XmlWriter& w, std::string_view element, std::string_view iso) {
@@ -53,7 +53,7 @@ void write_period(XmlWriter& w, const OptText& start, const OptText& end) {
     w.open("ram:BillingSpecifiedPeriod");
     if (start) write_udt_date(w, "ram:StartDateTime", *start);
     if (end) write_udt_date(w, "ram:EndDateTime", *end);
-    w.close("ram:BillingSpecifiedPeriod");
+    w.close();
 }
 
 bool writes_lines(Profile profile) {
@@ -65,14 +65,14 @@ void write_context(XmlWriter& w, const Invoice& invoice) {
     if (invoice.business_process) {
         w.open("ram:BusinessProcessSpecifiedDocumentContextParameter");
         w.text_element("ram:ID", *invoice.business_process);
-        w.close("ram:BusinessProcessSpecifiedDocumentContextParameter");
+        w.close();
     }
     w.open("ram:GuidelineSpecifiedDocumentContextParameter");
     w.text_element("ram:ID", is_blank(invoice.customization_id)
                                  ? profile_customization_id(invoice.profile)
                                  : std::string_view(invoice.customization_id));
-    w.close("ram:GuidelineSpecifiedDocumentContextParameter");
-    w.close("rsm:ExchangedDocumentContext");
+    w.close();
+    w.close();
 }
 
 void write_document(XmlWriter& w, const Invoice& invoice) {
@@ -84,9 +84,9 @@ void write_document(XmlWriter& w, const Invoice& invoice) {
         w.open("ram:IncludedNote");
         w.text_element("ram:Content", note.content);
         write_optional(w, "ram:SubjectCode", note.subject_code);
-        w.close("ram:IncludedNote");
+        w.close();
     }
-    w.close("rsm:ExchangedDocument");
+    w.close();
 }
 
 void write_line(XmlWriter& w, const InvoiceLine& line) {
@@ -97,22 +97,22 @@ void write_line(XmlWriter& w, const InvoiceLine& line) {
     if (line.note) {
         w.open("ram:IncludedNote");
         w.text_element("ram:Content", *line.note);
-        w.close("ram:IncludedNote");
+        w.close();
     }
-    w.close("ram:AssociatedDocumentLineDocument");
+    w.close();
 
     w.open("ram:SpecifiedTradeProduct");
     write_optional(w, "ram:SellerAssignedID", line.seller_item_id);
     write_optional(w, "ram:BuyerAssignedID", line.buyer_item_id);
     w.text_element("ram:Name", line.name);
     write_optional(w, "ram:Description", line.description);
-    w.close("ram:SpecifiedTradeProduct");
+    w.close();
 
     w.open("ram:SpecifiedLineTradeAgreement");
     if (line.order_line_id) {
         w.open("ram:BuyerOrderReferencedDocument");
         w.text_element("ram:LineID", *line.order_line_id);
-        w.close("ram:BuyerOrderReferencedDocument");
+        w.close();
     }
     w.open("ram:NetPriceProductTradePrice");
     w.text_element("ram:ChargeAmount", format_price(line.net_price));
@@ -120,13 +120,15 @@ void write_line(XmlWriter& w, const InvoiceLine& line) {
         w.text_element("ram:BasisQuantity", {{"unitCode", line.unit_code}},
                        format_normalized(line.base_quantity));
     }
-    w.close("ram:NetPriceProductTradePrice");
-    w.close("ram:SpecifiedLineTradeAgreement");
+    w.close();
+    w.close();
 
     w.open("ram:SpecifiedLineTradeDelivery");
-    std::string_view billed_unit = line.unit_code.empty() ? std::string_view("C62") : line.unit_code;
-    w.text_element("ram:BilledQuantity", {{"unitCode", billed_unit}}, format_normalized(line.quantity));
-    w.close("ram:SpecifiedLineTradeDelivery");
+    std::string_view billed_unit =
+        line.unit_code.empty() ? std::string_view("C62") : line.unit_code;
+    w.text_element("ram:BilledQuantity", {{"unitCode", billed_unit}},
+                   format_normalized(line.quantity));
+    w.close();
 
     w.open("ram:SpecifiedLineTradeSettlement");
     w.open("ram:ApplicableTradeTax");
@@ -135,24 +137,24 @@ void write_line(XmlWriter& w, const InvoiceLine& line) {
     if (!is_category_o(line.tax_category)) {
         w.text_element("ram:RateApplicablePercent", format_normalized(line.tax_rate));
     }
-    w.close("ram:ApplicableTradeTax");
+    w.close();
     write_period(w, line.period_start, line.period_end);
     for (const AllowanceCharge& record : line.allowances_charges) {
         write_cii_allowance_charge(w, record, false);
     }
     w.open("ram:SpecifiedTradeSettlementLineMonetarySummation");
     w.text_element("ram:LineTotalAmount", amount(line.line_extension_amount));
-    w.close("ram:SpecifiedTradeSettlementLineMonetarySummation");
-    w.close("ram:SpecifiedLineTradeSettlement");
+    w.close();
+    w.close();
 
-    w.close("ram:IncludedSupplyChainTradeLineItem");
+    w.close();
 }
 
 void write_referenced_id(XmlWriter& w, std::string_view element, const OptText& id) {
     if (!id) return;
     w.open(element);
     w.text_element("ram:IssuerAssignedID", *id);
-    w.close(element);
+    w.close();
 }
 
 void write_agreement(XmlWriter& w, const Invoice& invoice) {
@@ -167,9 +169,9 @@ void write_agreement(XmlWriter& w, const Invoice& invoice) {
         w.open("ram:SpecifiedProcuringProject");
         w.text_element("ram:ID", *invoice.project_reference);
         w.text_element("ram:Name", *invoice.project_reference);
-        w.close("ram:SpecifiedProcuringProject");
+        w.close();
     }
-    w.close("ram:ApplicableHeaderTradeAgreement");
+    w.close();
 }
 
 void write_delivery(XmlWriter& w, const Invoice& invoice) {
@@ -180,8 +182,8 @@ void write_delivery(XmlWriter& w, const Invoice& invoice) {
     w.open("ram:ApplicableHeaderTradeDelivery");
     w.open("ram:ActualDeliverySupplyChainEvent");
     write_udt_date(w, "ram:OccurrenceDateTime", *invoice.delivery_date);
-    w.close("ram:ActualDeliverySupplyChainEvent");
-    w.close("ram:ApplicableHeaderTradeDelivery");
+    w.close();
+    w.close();
 }
 
 void write_payment_means(XmlWriter& w, const PaymentMeans& means) {
@@ -192,14 +194,14 @@ void write_payment_means(XmlWriter& w, const PaymentMeans& means) {
         w.open("ram:PayeePartyCreditorFinancialAccount");
         write_optional(w, "ram:IBANID", means.iban);
         write_optional(w, "ram:AccountName", means.account_name);
-        w.close("ram:PayeePartyCreditorFinancialAccount");
+        w.close();
     }
     if (means.bic) {
         w.open("ram:PayeeSpecifiedCreditorFinancialInstitution");
         w.text_element("ram:BICID", *means.bic);
-        w.close("ram:PayeeSpecifiedCreditorFinancialInstitution");
+        w.close();
     }
-    w.close("ram:SpecifiedTradeSettlementPaymentMeans");
+    w.close();
 }
 
 void write_tax_breakdown(XmlWriter& w, const TaxBreakdown& tax) {
@@ -213,7 +215,7 @@ void write_tax_breakdown(XmlWriter& w, const TaxBreakdown& tax) {
     if (!is_category_o(tax.category_code)) {
         w.text_element("ram:RateApplicablePercent", format_normalized(tax.rate_percent));
     }
-    w.close("ram:ApplicableTradeTax");
+    w.close();
 }
 
 void write_amount_unless_zero(XmlWriter& w, std::string_view element, Decimal value) {
@@ -240,18 +242,20 @@ void write_record_total(XmlWriter& w, std::string_view element, Decimal value, b
 void write_totals(XmlWriter& w, const Invoice& invoice) {
     const Totals& t = invoice.totals;
     w.open("ram:SpecifiedTradeSettlementHeaderMonetarySummation");
-    if (writes_lines(invoice.profile)) w.text_element("ram:LineTotalAmount", amount(t.line_extension_amount));
+    if (writes_lines(invoice.profile))
+        w.text_element("ram:LineTotalAmount", amount(t.line_extension_amount));
     write_record_total(w, "ram:ChargeTotalAmount", t.charge_total_amount,
                        has_document_record(invoice, true));
     write_record_total(w, "ram:AllowanceTotalAmount", t.allowance_total_amount,
                        has_document_record(invoice, false));
     w.text_element("ram:TaxBasisTotalAmount", amount(t.tax_exclusive_amount));
-    w.text_element("ram:TaxTotalAmount", {{"currencyID", invoice.currency}}, amount(t.tax_total_amount));
+    w.text_element("ram:TaxTotalAmount", {{"currencyID", invoice.currency}},
+                   amount(t.tax_total_amount));
     write_amount_unless_zero(w, "ram:RoundingAmount", t.rounding_amount);
     w.text_element("ram:GrandTotalAmount", amount(t.tax_inclusive_amount));
     write_amount_unless_zero(w, "ram:TotalPrepaidAmount", t.prepaid_amount);
     w.text_element("ram:DuePayableAmount", amount(t.payable_amount));
-    w.close("ram:SpecifiedTradeSettlementHeaderMonetarySummation");
+    w.close();
 }
 
 void write_settlement(XmlWriter& w, const Invoice& invoice) {
@@ -274,7 +278,7 @@ void write_settlement(XmlWriter& w, const Invoice& invoice) {
         w.open("ram:SpecifiedTradePaymentTerms");
         write_optional(w, "ram:Description", invoice.payment_terms);
         if (invoice.due_date) write_udt_date(w, "ram:DueDateDateTime", *invoice.due_date);
-        w.close("ram:SpecifiedTradePaymentTerms");
+        w.close();
     }
     write_totals(w, invoice);
     // The D16B schema has room for one preceding invoice; the others cannot be written.
@@ -283,11 +287,12 @@ void write_settlement(XmlWriter& w, const Invoice& invoice) {
         w.open("ram:InvoiceReferencedDocument");
         w.text_element("ram:IssuerAssignedID", preceding.number);
         if (preceding.issue_date) {
-            write_date(w, "ram:FormattedIssueDateTime", "qdt:DateTimeString", *preceding.issue_date);
+            write_date(w, "ram:FormattedIssueDateTime", "qdt:DateTimeString",
+                       *preceding.issue_date);
         }
-        w.close("ram:InvoiceReferencedDocument");
+        w.close();
     }
-    w.close("ram:ApplicableHeaderTradeSettlement");
+    w.close();
 }
 
 }  // namespace
@@ -301,7 +306,7 @@ void write_cii_party(XmlWriter& w, std::string_view element_name, const Party& p
         w.open("ram:SpecifiedLegalOrganization");
         write_optional(w, "ram:ID", party.registration_id);
         write_optional(w, "ram:TradingBusinessName", party.trading_name);
-        w.close("ram:SpecifiedLegalOrganization");
+        w.close();
     }
     if (const std::optional<Contact>& contact = party.contact) {
         w.open("ram:DefinedTradeContact");
@@ -309,14 +314,14 @@ void write_cii_party(XmlWriter& w, std::string_view element_name, const Party& p
         if (contact->phone) {
             w.open("ram:TelephoneUniversalCommunication");
             w.text_element("ram:CompleteNumber", *contact->phone);
-            w.close("ram:TelephoneUniversalCommunication");
+            w.close();
         }
         if (contact->email) {
             w.open("ram:EmailURIUniversalCommunication");
             w.text_element("ram:URIID", *contact->email);
-            w.close("ram:EmailURIUniversalCommunication");
+            w.close();
         }
-        w.close("ram:DefinedTradeContact");
+        w.close();
     }
 
     const Address& a = party.address;
@@ -327,46 +332,48 @@ void write_cii_party(XmlWriter& w, std::string_view element_name, const Party& p
     if (!a.city.empty()) w.text_element("ram:CityName", a.city);
     w.text_element("ram:CountryID", a.country_code);
     write_optional(w, "ram:CountrySubDivisionName", a.subdivision);
-    w.close("ram:PostalTradeAddress");
+    w.close();
 
     if (party.endpoint_id) {
         w.open("ram:URIUniversalCommunication");
         w.text_element("ram:URIID", {{"schemeID", party.endpoint_scheme.value_or("EM")}},
                        *party.endpoint_id);
-        w.close("ram:URIUniversalCommunication");
+        w.close();
     }
     auto write_registration = [&](const OptText& id, std::string_view scheme) {
         if (!id) return;
         w.open("ram:SpecifiedTaxRegistration");
         w.text_element("ram:ID", {{"schemeID", scheme}}, *id);
-        w.close("ram:SpecifiedTaxRegistration");
+        w.close();
     };
     write_registration(party.vat_id, "VA");
     write_registration(party.tax_number, "FC");
-    w.close(element_name);
+    w.close();
 }
 
 void write_cii_allowance_charge(XmlWriter& w, const AllowanceCharge& record, bool document_level) {
     w.open("ram:SpecifiedTradeAllowanceCharge");
     w.open("ram:ChargeIndicator");
     w.text_element("udt:Indicator", record.is_charge ? "true" : "false");
-    w.close("ram:ChargeIndicator");
-    if (record.percent) w.text_element("ram:CalculationPercent", format_normalized(*record.percent));
+    w.close();
+    if (record.percent)
+        w.text_element("ram:CalculationPercent", format_normalized(*record.percent));
     if (record.base_amount) w.text_element("ram:BasisAmount", amount(*record.base_amount));
     w.text_element("ram:ActualAmount", amount(record.amount));
     write_optional(w, "ram:ReasonCode", record.reason_code);
     write_optional(w, "ram:Reason", record.reason);
     if (document_level) {
-        std::string_view category = record.tax_category ? std::string_view(*record.tax_category) : "S";
+        std::string_view category =
+            record.tax_category ? std::string_view(*record.tax_category) : "S";
         w.open("ram:CategoryTradeTax");
         w.text_element("ram:TypeCode", "VAT");
         w.text_element("ram:CategoryCode", category);
         if (record.tax_rate && !is_category_o(category)) {
             w.text_element("ram:RateApplicablePercent", format_normalized(*record.tax_rate));
         }
-        w.close("ram:CategoryTradeTax");
+        w.close();
     }
-    w.close("ram:SpecifiedTradeAllowanceCharge");
+    w.close();
 }
 
 std::string write_cii(const Invoice& invoice) {
@@ -386,8 +393,8 @@ std::string write_cii(const Invoice& invoice) {
     write_agreement(w, invoice);
     write_delivery(w, invoice);
     write_settlement(w, invoice);
-    w.close("rsm:SupplyChainTradeTransaction");
-    w.close("rsm:CrossIndustryInvoice");
+    w.close();
+    w.close();
     return std::move(w.buf);
 }
 

@@ -4,6 +4,7 @@
 #include "brenmoorwick/cii.hpp"
 #include "brenmoorwick/export.hpp"
 #include "brenmoorwick/facade.hpp"
+#include "brenmoorwick/html.hpp"
 #include "brenmoorwick/pdfa3.hpp"
 #include "brenmoorwick/text.hpp"
 #include "brenmoorwick/ubl.hpp"
@@ -31,8 +32,16 @@ std::string write_pdf_en(const Invoice& invoice) {
     return generate_pdf(invoice, "en");
 }
 
+std::string render_html_de(const Invoice& invoice) {
+    return render_html(invoice, "de");
+}
+
+std::string render_html_en(const Invoice& invoice) {
+    return render_html(invoice, "en");
+}
+
 // Every accepted target name with the writer it selects.
-constexpr std::array<ConvertTarget, 15> kTargets = {{
+constexpr std::array<ConvertTarget, 18> kTargets = {{
     {"cii", write_cii},
     {"xrechnung_cii", write_cii},
     {"facturx", write_cii},
@@ -46,6 +55,9 @@ constexpr std::array<ConvertTarget, 15> kTargets = {{
     {"zugferd", write_pdf_de},
     {"zugferd_pdf", write_pdf_de},
     {"pdf_en", write_pdf_en},
+    {"html", render_html_de},
+    {"html_de", render_html_de},
+    {"html_en", render_html_en},
     {"csv", export_datev_csv},
     {"datev", export_datev_csv},
 }};

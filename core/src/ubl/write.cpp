@@ -82,14 +82,14 @@ bool is_category_o(std::string_view category) {
 void tax_scheme_vat(XmlWriter& writer) {
     writer.open("cac:TaxScheme");
     writer.text_element("cbc:ID", "VAT");
-    writer.close("cac:TaxScheme");
+    writer.close();
 }
 
 void id_wrapper(XmlWriter& writer, std::string_view name, const OptText& id) {
     if (!id) return;
     writer.open(name);
     writer.text_element("cbc:ID", *id);
-    writer.close(name);
+    writer.close();
 }
 
 void period(XmlWriter& writer, const OptText& start, const OptText& end) {
@@ -97,7 +97,7 @@ void period(XmlWriter& writer, const OptText& start, const OptText& end) {
     writer.open("cac:InvoicePeriod");
     optional_text(writer, "cbc:StartDate", start);
     optional_text(writer, "cbc:EndDate", end);
-    writer.close("cac:InvoicePeriod");
+    writer.close();
 }
 
 std::string note_text(const Note& note) {
@@ -126,8 +126,8 @@ void write_header(XmlWriter& writer, const Invoice& invoice, const DocumentKind&
         writer.open("cac:InvoiceDocumentReference");
         writer.text_element("cbc:ID", preceding.number);
         optional_text(writer, "cbc:IssueDate", preceding.issue_date);
-        writer.close("cac:InvoiceDocumentReference");
-        writer.close("cac:BillingReference");
+        writer.close();
+        writer.close();
     }
     id_wrapper(writer, "cac:ContractDocumentReference", invoice.contract_reference);
     if (kind.has_due_date_and_project) {
@@ -149,9 +149,9 @@ void write_payment_means(XmlWriter& writer, const PaymentMeans& means) {
         optional_text(writer, "cbc:ID", means.iban);
         optional_text(writer, "cbc:Name", means.account_name);
         id_wrapper(writer, "cac:FinancialInstitutionBranch", means.bic);
-        writer.close("cac:PayeeFinancialAccount");
+        writer.close();
     }
-    writer.close("cac:PaymentMeans");
+    writer.close();
 }
 
 void write_tax_total(XmlWriter& writer, const Invoice& invoice) {
@@ -170,10 +170,10 @@ void write_tax_total(XmlWriter& writer, const Invoice& invoice) {
         optional_text(writer, "cbc:TaxExemptionReasonCode", breakdown.exemption_reason_code);
         optional_text(writer, "cbc:TaxExemptionReason", breakdown.exemption_reason);
         tax_scheme_vat(writer);
-        writer.close("cac:TaxCategory");
-        writer.close("cac:TaxSubtotal");
+        writer.close();
+        writer.close();
     }
-    writer.close("cac:TaxTotal");
+    writer.close();
 }
 
 void write_monetary_total(XmlWriter& writer, const Invoice& invoice) {
@@ -190,7 +190,7 @@ void write_monetary_total(XmlWriter& writer, const Invoice& invoice) {
     amount_unless_zero(writer, "cbc:PrepaidAmount", totals.prepaid_amount, currency);
     amount_unless_zero(writer, "cbc:PayableRoundingAmount", totals.rounding_amount, currency);
     amount(writer, "cbc:PayableAmount", totals.payable_amount, currency);
-    writer.close("cac:LegalMonetaryTotal");
+    writer.close();
 }
 
 void write_line(XmlWriter& writer, const InvoiceLine& line, const DocumentKind& kind,
@@ -206,7 +206,7 @@ void write_line(XmlWriter& writer, const InvoiceLine& line, const DocumentKind& 
     if (line.order_line_id) {
         writer.open("cac:OrderLineReference");
         writer.text_element("cbc:LineID", *line.order_line_id);
-        writer.close("cac:OrderLineReference");
+        writer.close();
     }
     for (const AllowanceCharge& record : line.allowances_charges) {
         write_ubl_allowance_charge(writer, record, currency, false);
@@ -223,8 +223,8 @@ void write_line(XmlWriter& writer, const InvoiceLine& line, const DocumentKind& 
         writer.text_element("cbc:Percent", format_normalized(line.tax_rate));
     }
     tax_scheme_vat(writer);
-    writer.close("cac:ClassifiedTaxCategory");
-    writer.close("cac:Item");
+    writer.close();
+    writer.close();
 
     writer.open("cac:Price");
     writer.text_element("cbc:PriceAmount", {{"currencyID", currency}},
@@ -234,8 +234,8 @@ void write_line(XmlWriter& writer, const InvoiceLine& line, const DocumentKind& 
         writer.text_element("cbc:BaseQuantity", {{"unitCode", line.unit_code}},
                             format_normalized(line.base_quantity));
     }
-    writer.close("cac:Price");
-    writer.close(kind.line_element);
+    writer.close();
+    writer.close();
 }
 
 }  // namespace
@@ -251,21 +251,21 @@ std::string write_ubl(const Invoice& invoice) {
 
     writer.open("cac:AccountingSupplierParty");
     write_ubl_party(writer, invoice.seller);
-    writer.close("cac:AccountingSupplierParty");
+    writer.close();
     writer.open("cac:AccountingCustomerParty");
     write_ubl_party(writer, invoice.buyer);
-    writer.close("cac:AccountingCustomerParty");
+    writer.close();
 
     if (invoice.delivery_date) {
         writer.open("cac:Delivery");
         writer.text_element("cbc:ActualDeliveryDate", *invoice.delivery_date);
-        writer.close("cac:Delivery");
+        writer.close();
     }
     for (const PaymentMeans& means : invoice.payment_means) write_payment_means(writer, means);
     if (invoice.payment_terms) {
         writer.open("cac:PaymentTerms");
         writer.text_element("cbc:Note", *invoice.payment_terms);
-        writer.close("cac:PaymentTerms");
+        writer.close();
     }
     for (const AllowanceCharge& record : invoice.allowances_charges) {
         write_ubl_allowance_charge(writer, record, currency, true);
@@ -273,7 +273,7 @@ std::string write_ubl(const Invoice& invoice) {
     write_tax_total(writer, invoice);
     write_monetary_total(writer, invoice);
     for (const InvoiceLine& line : invoice.lines) write_line(writer, line, kind, currency);
-    writer.close(kind.root);
+    writer.close();
     return std::move(writer.buf);
 }
 
@@ -288,7 +288,7 @@ void write_ubl_party(XmlWriter& writer, const Party& party) {
     if (party.trading_name) {
         writer.open("cac:PartyName");
         writer.text_element("cbc:Name", *party.trading_name);
-        writer.close("cac:PartyName");
+        writer.close();
     }
 
     const Address& address = party.address;
@@ -300,8 +300,8 @@ void write_ubl_party(XmlWriter& writer, const Party& party) {
     optional_text(writer, "cbc:CountrySubentity", address.subdivision);
     writer.open("cac:Country");
     writer.text_element("cbc:IdentificationCode", address.country_code);
-    writer.close("cac:Country");
-    writer.close("cac:PostalAddress");
+    writer.close();
+    writer.close();
 
     const auto tax_scheme = [&](const OptText& company_id, std::string_view scheme) {
         if (!company_id) return;
@@ -309,8 +309,8 @@ void write_ubl_party(XmlWriter& writer, const Party& party) {
         writer.text_element("cbc:CompanyID", *company_id);
         writer.open("cac:TaxScheme");
         writer.text_element("cbc:ID", scheme);
-        writer.close("cac:TaxScheme");
-        writer.close("cac:PartyTaxScheme");
+        writer.close();
+        writer.close();
     };
     tax_scheme(party.vat_id, "VAT");
     tax_scheme(party.tax_number, "FC");
@@ -319,16 +319,16 @@ void write_ubl_party(XmlWriter& writer, const Party& party) {
     writer.text_element("cbc:RegistrationName", party.name);
     optional_text(writer, "cbc:CompanyID", party.registration_id);
     optional_text(writer, "cbc:CompanyLegalForm", party.legal_form);
-    writer.close("cac:PartyLegalEntity");
+    writer.close();
 
     if (party.contact) {
         writer.open("cac:Contact");
         optional_text(writer, "cbc:Name", party.contact->name);
         optional_text(writer, "cbc:Telephone", party.contact->phone);
         optional_text(writer, "cbc:ElectronicMail", party.contact->email);
-        writer.close("cac:Contact");
+        writer.close();
     }
-    writer.close("cac:Party");
+    writer.close();
 }
 
 void write_ubl_allowance_charge(XmlWriter& writer, const AllowanceCharge& record,
@@ -352,9 +352,9 @@ void write_ubl_allowance_charge(XmlWriter& writer, const AllowanceCharge& record
             writer.text_element("cbc:Percent", format_normalized(*record.tax_rate));
         }
         tax_scheme_vat(writer);
-        writer.close("cac:TaxCategory");
+        writer.close();
     }
-    writer.close("cac:AllowanceCharge");
+    writer.close();
 }
 
 }  // namespace brenmoorwick

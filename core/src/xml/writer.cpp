@@ -25,11 +25,14 @@ bool is_forbidden_noncharacter(std::string_view text, std::size_t i) {
             static_cast<unsigned char>(text[i + 2]) == 0xBF);
 }
 
-// Everything of a start tag but its closing '>' or "/>".
-void append_start_tag(XmlWriter& writer, std::string_view name, XmlWriter::Attributes attributes) {
+// Everything of a start tag but its closing '>' or "/>"; returns where the name stands in the
+// buffer.
+std::size_t append_start_tag(XmlWriter& writer, std::string_view name,
+                             XmlWriter::Attributes attributes) {
     writer.indent();
     std::string& buf = writer.buf;
     buf += '<';
+    const std::size_t name_offset = buf.size();
     buf += name;
     for (const auto& [attr_name, value] : attributes) {
         buf += ' ';
@@ -38,6 +41,7 @@ void append_start_tag(XmlWriter& writer, std::string_view name, XmlWriter::Attri
         buf += xml_escape(value);
         buf += '"';
     }
+    return name_offset;
 }
 
 }  // namespace
@@ -80,20 +84,24 @@ std::string xml_escape(std::string_view text) {
 XmlWriter::XmlWriter() : buf("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") {}
 
 void XmlWriter::indent() {
-    buf.append(2 * depth, ' ');
+    buf.append(2 * depth(), ' ');
 }
 
 void XmlWriter::open(std::string_view name, Attributes attributes) {
-    append_start_tag(*this, name, attributes);
+    const std::size_t name_offset = append_start_tag(*this, name, attributes);
     buf += ">\n";
-    ++depth;
+    open_.push_back(OpenName{name_offset, name.size()});
 }
 
-void XmlWriter::close(std::string_view name) {
-    if (depth > 0) --depth;
+void XmlWriter::close() {
+    if (open_.empty()) return;
+    const OpenName name = open_.back();
+    open_.pop_back();
     indent();
+    // Room first: the name is copied from the buffer it is appended to.
+    buf.reserve(buf.size() + name.size + 4);
     buf += "</";
-    buf += name;
+    buf.append(buf, name.offset, name.size);
     buf += ">\n";
 }
 

@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the PDF XML extraction. It must return bytes or an Error::Pdf, and
 // agree with a plain form of the same scan that inflates every compressed stream whole before
-// testing it: inflating only the start of a stream must never change the answer.
+// testing it: inflating only the start of a stream must never change the answer, and testing a
+// stream must never inflate more of it than the largest candidate window.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -52,8 +54,9 @@ std::optional<std::string> plain_extract(std::string_view pdf) {
             if (!inflated.ok()) continue;
             content = std::move(inflated.value());
         }
-        const std::string_view window =
-            std::string_view(content).substr(0, *xml_prolog_length(content) + 2048);
+        const std::size_t allowance =
+            std::min(*xml_prolog_length(content), MAX_PROLOG_ALLOWANCE_BYTES);
+        const std::string_view window = std::string_view(content).substr(0, allowance + 2048);
         const bool candidate = has(window, "CrossIndustryInvoice") ||
                                (has(window, "urn:oasis:names:specification:ubl:schema:xsd:") &&
                                 (has(window, "Invoice") || has(window, "CreditNote")));
@@ -70,7 +73,11 @@ std::optional<std::string> plain_extract(std::string_view pdf) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view pdf(reinterpret_cast<const char*>(data), size);
-    auto result = extract_xml_from_pdf(pdf);
+    PdfScanCost cost;
+    auto result = extract_xml_from_pdf(pdf, cost);
+    if (cost.tested_bytes > cost.compressed_streams * (MAX_PROLOG_ALLOWANCE_BYTES + 2048)) {
+        std::abort();
+    }
     if (!result.ok() && result.error().kind() != Error::Kind::Pdf) std::abort();
     const std::size_t header = pdf.find("%PDF-");
     if (header == std::string_view::npos || header >= 1024) {

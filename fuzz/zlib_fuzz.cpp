@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the zlib reader and the DEFLATE decoder. Every input must come back
 // as output or as an Error of the decoder's kinds, and the table-driven decoder must give what
 // the plain bit-at-a-time decoder gives: the same bytes or the same error. Inflating only a
-// prefix must agree with inflating the whole.
+// prefix, at once or in steps, must agree with inflating the whole, and stop at the wanted size.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,9 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (whole.ok()) {
         if (!prefix.ok()) std::abort();
         const auto& part = prefix.value();
-        if (part.data.size() < want && !part.complete) std::abort();
+        if (part.data.size() > want || (part.data.size() < want && !part.complete)) std::abort();
         if (part.complete ? part.data != whole.value()
                           : whole.value().compare(0, part.data.size(), part.data) != 0) {
+            std::abort();
+        }
+        // Two steps give what one does.
+        ZlibReader reader(bytes);
+        (void)reader.inflate_to(want / 2);
+        auto stepped = reader.inflate_to(want);
+        if (!stepped.ok() || stepped.value() != part.data || reader.complete() != part.complete) {
             std::abort();
         }
     } else {

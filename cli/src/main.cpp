@@ -1,5 +1,6 @@
 #include <csignal>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,10 @@ Outcome with_input(const std::vector<std::string>& args, const char* missing, Co
 Outcome validate_command(std::string_view bytes) {
     Result<ValidatedInput> result = parse_and_validate(bytes);
     if (!result.ok()) return result.error().to_string();
-    std::string summary = validation_summary_json(result.value()) + "\n";
-    std::fwrite(summary.data(), 1, summary.size(), stdout);
+    if (Outcome failed =
+            write_output(std::nullopt, validation_summary_json(result.value()) + "\n")) {
+        return failed;
+    }
     const ValidationReport& report = result.value().report;
     if (report.valid) return std::nullopt;
     return "Validation failed: " + std::to_string(report.fatal_count) + " fatal, " +
@@ -91,8 +94,7 @@ Outcome run_command(const std::vector<std::string>& args) {
         return std::nullopt;
     }
     if (command == "version" || command == "--version") {
-        std::printf("%.*s\n", static_cast<int>(VERSION.size()), VERSION.data());
-        return std::nullopt;
+        return write_output(std::nullopt, std::string(VERSION) + "\n");
     }
     const char* const missing_input = "Missing input file path";
     if (command == "validate") return with_input(args, missing_input, validate_command);
@@ -155,9 +157,14 @@ Outcome run_command(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     // A reader that went away must give the write error message, not kill the program.
     std::signal(SIGPIPE, SIG_IGN);
-    std::vector<std::string> args(argv, argv + argc);
-    brenmoorwick::cli::Outcome message = brenmoorwick::cli::run_command(args);
-    std::fflush(stdout);
+    brenmoorwick::cli::Outcome message;
+    try {
+        std::vector<std::string> args(argv, argv + argc);
+        message = brenmoorwick::cli::run_command(args);
+    } catch (const std::bad_alloc&) {
+        // Every result is built whole before it is written, so nothing has been written yet.
+        message = "out of memory";
+    }
     if (message) {
         std::fprintf(stderr, "error: %s\n", message->c_str());
         return 1;

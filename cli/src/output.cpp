@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -53,10 +54,16 @@ Outcome read_input(const std::string& path, std::string& bytes) {
     bytes.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return "Cannot read '" + path + "': " + io_error_text(errno);
+    const std::string too_large = "Cannot read '" + path + "': file too large";
     struct stat info {};
     if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+        if (static_cast<std::uint64_t>(info.st_size) > MAX_INPUT_FILE_BYTES) {
+            ::close(fd);
+            return too_large;
+        }
         bytes.reserve(static_cast<std::size_t>(info.st_size));
     }
+    // Devices and pipes tell no size: the limit is checked as the bytes come.
     char buffer[65536];
     for (;;) {
         ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -68,6 +75,12 @@ Outcome read_input(const std::string& path, std::string& bytes) {
             return "Cannot read '" + path + "': " + io_error_text(code);
         }
         if (got == 0) break;
+        if (static_cast<std::size_t>(got) > MAX_INPUT_FILE_BYTES - bytes.size()) {
+            ::close(fd);
+            bytes.clear();
+            bytes.shrink_to_fit();
+            return too_large;
+        }
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(fd);

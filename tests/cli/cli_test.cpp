@@ -3,8 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "brenmoorwick/brenmoorwick.hpp"
 #include "support/test_support.hpp"
@@ -20,14 +22,15 @@ struct CliRun {
     std::string err;
 };
 
-// Runs the program with the given shell-quoted arguments, capturing both streams.
-CliRun cli(const std::string& args) {
+// Runs the program with the given shell-quoted arguments, capturing both streams; `shell_prefix`
+// runs first in the same child shell.
+CliRun cli(const std::string& args, const std::string& shell_prefix = "") {
     static int counter = 0;
     std::string err_path = ::testing::TempDir() + "cli-stderr-" + std::to_string(getpid()) + "-" +
                            std::to_string(counter++);
     CliRun run;
     run.out = run_command(
-        std::string("'") + BRENMOORWICK_CLI_PATH + "' " + args + " 2>'" + err_path + "'", "",
+        shell_prefix + "'" + BRENMOORWICK_CLI_PATH + "' " + args + " 2>'" + err_path + "'", "",
         &run.status);
     run.err = testing::read_file(err_path);
     std::remove(err_path.c_str());
@@ -413,6 +416,88 @@ TEST(Cli, OutputFileThatCannotBeWritten) {
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err,
               "error: Failed to write '/dev/full': No space left on device (os error 28)\n");
+}
+
+}  // namespace
+}  // namespace brenmoorwick
+
+namespace brenmoorwick {
+namespace {
+
+// Every command that writes to standard output says so when it cannot: status 1 and the
+// system's text, the validation summary and the version included.
+TEST(Cli, FullStandardOutputIsAnErrorForEveryCommand) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    CliFiles files;
+    Invoice invoice = preset_b2b_de();
+    const std::string valid = files.add("valid.json", invoice_to_json(invoice));
+    invoice.seller.name = "";
+    const std::string invalid = files.add("invalid.json", invoice_to_json(invoice));
+    const std::string pdf =
+        files.add("in.pdf", "%PDF-1.7\n1 0 obj\n<< /Type /EmbeddedFile >>\nstream\n" +
+                                write_cii(preset_b2b_de()) + "\nendstream\nendobj\n%%EOF\n");
+    for (const std::string& args :
+         {std::string("version"), std::string("--version"), "validate '" + valid + "'",
+          "validate '" + invalid + "'", "parse '" + valid + "'", "convert '" + valid + "' --to ubl",
+          "extract-pdf '" + pdf + "'", "export-csv '" + valid + "'"}) {
+        CliRun run = cli(args + " >/dev/full");
+        EXPECT_EQ(run.status, 1) << args;
+        EXPECT_EQ(run.err, "error: stdout write error: No space left on device (os error 28)\n")
+            << args;
+    }
+}
+
+// Input files are read up to 256 MiB: a larger file is refused before it is read, and a device
+// that never ends is refused once that much has come.
+TEST(Cli, InputFilesOver256MiBAreRefused) {
+    CliFiles files;
+    const std::string sparse = files.path("sparse.pdf");
+    for (const auto& [size, message] :
+         {std::pair<std::uintmax_t, std::string>{std::uintmax_t{300} << 20,
+                                                 "Cannot read '" + sparse + "': file too large"},
+          {std::uintmax_t{256} << 20,
+           "PDF/A-3b error: Input does not contain a valid %PDF- header"}}) {
+        {
+            std::FILE* file = std::fopen(sparse.c_str(), "wb");
+            std::fclose(file);
+        }
+        std::filesystem::resize_file(sparse, size);
+        CliRun run = cli("extract-pdf '" + sparse + "'");
+        EXPECT_EQ(run.status, 1) << size;
+        EXPECT_EQ(run.out, "") << size;
+        EXPECT_EQ(run.err, "error: " + message + "\n") << size;
+    }
+    CliRun endless = cli("validate /dev/zero");
+    EXPECT_EQ(endless.status, 1);
+    EXPECT_EQ(endless.err, "error: Cannot read '/dev/zero': file too large\n");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BRENMOORWICK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRENMOORWICK_ASAN 1
+#endif
+#endif
+
+// Running out of memory is an error like any other: a message, status 1, no output and no
+// signal. The JSON text needs several times its size as a value tree, more than the limit.
+TEST(Cli, OutOfMemoryIsAnError) {
+#ifdef BRENMOORWICK_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any such limit";
+#else
+    CliFiles files;
+    std::string json = "{\"notes\":[";
+    while (json.size() < (std::size_t{24} << 20)) json += "[],";
+    json += "[]]}";
+    const std::string path = files.add("big.json", json);
+    for (const char* command : {"validate", "parse"}) {
+        CliRun run = cli(std::string(command) + " '" + path + "'", "ulimit -v 65536; ");
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_EQ(run.out, "") << command;
+        EXPECT_EQ(run.err, "error: out of memory\n") << command;
+    }
+#endif
 }
 
 }  // namespace

@@ -90,6 +90,15 @@ TEST(DetectFormat, Table) {
          "<?pi x?><!DOCTYPE Invoice [<!ELEMENT a ANY>]>" + comment + "<?b?>" + comment +
              marker_ending_at("<Invoice xmlns=\"", 4096, ubl_ns),
          InputFormat::UblInvoice, ""},
+        // A prolog counts for at most 16384 bytes: one ending at 16385 shifts the window back.
+        {"prolog of 16384 bytes", long_comment(16384) + marker_ending_at("<", 4096, cii),
+         InputFormat::Cii, ""},
+        {"prolog of 16385 bytes",
+         long_comment(16385) + marker_ending_at("<", 4096, cii),
+         {},
+         kNeither},
+        {"prolog of 16385 bytes, cii a byte earlier",
+         long_comment(16385) + marker_ending_at("<", 4095, cii), InputFormat::Cii, ""},
         {"unterminated comment ends the prolog at its start",
          decl + "<!-- " + std::string(5000, 'c') + cii,
          {},

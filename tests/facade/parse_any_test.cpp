@@ -98,49 +98,12 @@ TEST(ParseAndValidate, ReportIsThatOfTheInvoice) {
     EXPECT_EQ(validated.value().invoice, read_cii(write_cii(preset)).value());
 }
 
-// A zlib stream of one fixed-Huffman block of literals. Unlike a stored block, or what zlib
-// makes of incompressible data, it hides the bytes of its input, so the stream keywords of a PDF
-// inside it stay invisible to the scan of the PDF around it.
-std::string zlib_literals(const std::string& data) {
-    std::string out = "\x78\x01";
-    std::uint32_t bits = 0;
-    int count = 0;
-    auto put = [&](std::uint32_t value, int length) {  // LSB first
-        bits |= value << count;
-        count += length;
-        while (count >= 8) {
-            out += static_cast<char>(bits & 0xFF);
-            bits >>= 8;
-            count -= 8;
-        }
-    };
-    auto put_code = [&](std::uint32_t code, int length) {  // Huffman codes go MSB first
-        for (int i = length - 1; i >= 0; --i) put((code >> i) & 1u, 1);
-    };
-    put(1, 1);  // final block
-    put(1, 2);  // fixed codes
-    std::uint32_t a = 1, b = 0;
-    for (unsigned char c : data) {
-        if (c < 144)
-            put_code(0x30u + c, 8);
-        else
-            put_code(0x190u + (c - 144u), 9);
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    put_code(0, 7);  // end of block
-    if (count > 0) put(0, 8 - count);
-    const std::uint32_t adler = (b << 16) | a;
-    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((adler >> shift) & 0xFF);
-    return out;
-}
-
 TEST(ParseAny, PdfNestingIsBounded) {
     // The comment makes each inner PDF pass the test for invoice XML.
     const std::string cii = write_cii(preset_b2b_de());
     std::string document = cii;
     for (std::size_t level = 1; level <= MAX_PDF_NESTING + 1; ++level) {
-        const std::string payload = zlib_literals(document);
+        const std::string payload = testing::zlib_fixed_huffman(document);
         ASSERT_EQ(payload.find("stream"), std::string::npos) << level;
         document = pdf_with_stream(payload, "/Filter /FlateDecode ", "% CrossIndustryInvoice\n");
         Result<ParsedInput> parsed = parse_any(document);
@@ -153,6 +116,34 @@ TEST(ParseAny, PdfNestingIsBounded) {
             EXPECT_EQ(parsed.error(), Error(Error::Kind::Limit, "PDF nesting depth exceeds 8"));
         }
     }
+}
+
+// Nine PDFs, each holding the next beside two streams of a 63 MiB comment that never closes: the
+// nesting limit ends the reading, and no level inflates more than the largest candidate window
+// of each stream to test it.
+TEST(ParseAny, NestedPdfsOfOpenCommentsStayCheap) {
+    const std::string open_comment = "1 0 obj\n<< /Filter /FlateDecode >>\nstream\n" +
+                                     testing::zlib_fixed_huffman("<!--a", std::size_t{63} << 20) +
+                                     "\nendstream\nendobj\n";
+    std::vector<std::string> levels = {write_cii(preset_b2b_de())};
+    for (std::size_t level = 1; level <= MAX_PDF_NESTING + 1; ++level) {
+        const std::string inner =
+            pdf_with_stream(testing::zlib_fixed_huffman(levels.back()), "/Filter /FlateDecode ",
+                            "% CrossIndustryInvoice\n" + open_comment + open_comment + "%" +
+                                std::string(800, ' ') + "\n");
+        levels.push_back(inner);
+    }
+    for (std::size_t level = levels.size() - 1; level > 0; --level) {
+        PdfScanCost cost;
+        Result<std::string> xml = extract_xml_from_pdf(levels[level], cost);
+        ASSERT_TRUE(xml.ok()) << level << ": " << xml.error().to_string();
+        EXPECT_EQ(xml.value(), levels[level - 1]) << level;
+        EXPECT_EQ(cost.compressed_streams, 3u) << level;
+        EXPECT_LE(cost.tested_bytes, 3 * (MAX_PROLOG_ALLOWANCE_BYTES + 2048)) << level;
+    }
+    Result<ParsedInput> parsed = parse_any(levels.back());
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.error(), Error(Error::Kind::Limit, "PDF nesting depth exceeds 8"));
 }
 
 TEST(ConvertInput, TargetNames) {

@@ -91,6 +91,19 @@ TEST(JsonRead, FailsOnlyOnMalformedJsonOrANonObjectRoot) {
     EXPECT_EQ(error_of(just_inside), "parsed");
 }
 
+// The size limit counts every byte, the byte order mark included, and comes before any parsing:
+// a text one byte too long fails with it however it is malformed.
+TEST(JsonRead, TextOfMoreThan33554432BytesIsRefused) {
+    const std::string limit = "Limit exceeded: JSON input exceeds 33554432 bytes";
+    std::string text = "\xEF\xBB\xBF{}";
+    text.resize(MAX_JSON_BYTES, ' ');
+    EXPECT_EQ(error_of(text), "parsed");
+    text += ' ';
+    EXPECT_EQ(error_of(text), limit);
+    text.replace(3, 2, "[1,");
+    EXPECT_EQ(error_of(text), limit);
+}
+
 TEST(JsonRead, ByteOrderMarkAndTrailingTextAreIgnored) {
     const std::string json = invoice_to_json(preset_b2b_de());
     const Invoice plain = read(json);

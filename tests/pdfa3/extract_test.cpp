@@ -125,14 +125,18 @@ std::string zlib_compress(const std::string& data) {
 #endif
 
 // The candidate test reads 2048 bytes after the XML prolog: exactly 2048 without one, more behind
-// a long licence comment, and a prolog that never ends does not widen it.
+// a long licence comment, and a prolog that never ends, or ends beyond 16384 bytes, does not
+// widen it further.
 TEST(ExtractXmlFromPdf, CandidateWindowStartsAfterTheProlog) {
     const std::string long_comment = "<!-- " + std::string(6000, 'L') + " -->\n";
+    // A prolog counts for at most 16384 bytes; one longer moves the window's end no further.
     const std::string prologs[] = {
         "",
         long_comment,
         "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<?producer x?>" + long_comment +
             "<!DOCTYPE r [ <!ENTITY e \"a>b\"> <!-- ] > --> ]>\n  ",
+        "<!--" + std::string(16384 - 7, 'L') + "-->",
+        "<!--" + std::string(16385 - 7, 'L') + "-->",
     };
     // Each encoding with the dictionary that announces it.
     struct Encoding {
@@ -149,13 +153,16 @@ TEST(ExtractXmlFromPdf, CandidateWindowStartsAfterTheProlog) {
 #endif
     for (const auto& prolog : prologs) {
         for (const auto& [encoding, dictionary, encode] : encodings) {
-            for (std::size_t marker_end : {std::size_t{2048}, std::size_t{2049}}) {
+            for (std::size_t marker_end :
+                 {std::size_t{2047}, std::size_t{2048}, std::size_t{2049}}) {
                 const std::string marker = "CrossIndustryInvoice";
                 std::string xml =
                     prolog + "<r>" + std::string(marker_end - 3 - marker.size(), ' ') + marker;
                 xml += std::string(100000, 'x');
                 const std::string input = pdf({object(dictionary, encode(xml))});
-                const std::string expected = marker_end == 2048 ? "ok: " + xml : NONE_FOUND;
+                const bool seen = prolog.size() + marker_end <=
+                                  std::min(prolog.size(), MAX_PROLOG_ALLOWANCE_BYTES) + 2048;
+                const std::string expected = seen ? "ok: " + xml : NONE_FOUND;
                 EXPECT_TRUE(extracted(input) == expected)
                     << encoding << ", prolog of " << prolog.size() << " bytes, marker ending at "
                     << marker_end;
@@ -167,6 +174,37 @@ TEST(ExtractXmlFromPdf, CandidateWindowStartsAfterTheProlog) {
     EXPECT_EQ(extracted(pdf({object("", open_comment)})), NONE_FOUND);
     EXPECT_EQ(extracted(pdf({object("", "<!-- CrossIndustryInvoice")})),
               "ok: <!-- CrossIndustryInvoice");
+}
+
+// A stream that opens a prolog construct and never closes it is inflated to test it no further
+// than the largest window, however far the construct runs: 20 streams of a 63 MiB comment cost
+// what 20 ordinary streams do.
+TEST(ExtractXmlFromPdf, OpenPrologCostsOneWindowPerStream) {
+    struct Case {
+        std::string opener;
+        std::size_t run;
+        std::size_t streams;
+    };
+    const std::vector<Case> cases = {
+        {"<!--", std::size_t{63} << 20, 20},
+        {"<?pi", std::size_t{1} << 20, 3},
+        {"<!DOCTYPE r [", std::size_t{1} << 20, 3},
+        {"<!DOCTYPE r [<!-- ", std::size_t{1} << 20, 3},
+        {"<!DOCTYPE r \"", std::size_t{1} << 20, 3},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- closed -->\n<!--", std::size_t{1} << 20, 3},
+    };
+    for (const auto& c : cases) {
+        const std::string stream =
+            object("/Filter /FlateDecode", testing::zlib_fixed_huffman(c.opener + "a", c.run));
+        std::vector<std::string> objects(c.streams, stream);
+        objects.push_back(SPACER + object(MARKED, CII));
+        PdfScanCost cost;
+        auto result = extract_xml_from_pdf(pdf(objects), cost);
+        ASSERT_TRUE(result.ok()) << c.opener;
+        EXPECT_EQ(result.value(), CII);
+        EXPECT_EQ(cost.compressed_streams, c.streams) << c.opener;
+        EXPECT_LE(cost.tested_bytes, c.streams * (MAX_PROLOG_ALLOWANCE_BYTES + 2048)) << c.opener;
+    }
 }
 
 // A stream whose start inflates but whose rest does not is no candidate, however it is marked.

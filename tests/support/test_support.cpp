@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +20,61 @@ bool tools_required() {
 bool tool_available(const std::string& command_line_probe) {
     std::string command = "(" + command_line_probe + ") >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
+}
+
+std::string zlib_fixed_huffman(std::string_view data, std::size_t repeats) {
+    std::string out = "\x78\x01";
+    std::uint32_t bits = 0;
+    int count = 0;
+    auto put = [&](std::uint32_t value, int length) {  // LSB first
+        bits |= value << count;
+        count += length;
+        while (count >= 8) {
+            out += static_cast<char>(bits & 0xFF);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    auto put_code = [&](std::uint32_t code, int length) {  // Huffman codes go MSB first
+        std::uint32_t reversed = 0;
+        for (int i = 0; i < length; ++i) reversed |= ((code >> i) & 1u) << (length - 1 - i);
+        put(reversed, length);
+    };
+    auto put_literal = [&](unsigned char c) {
+        if (c < 144)
+            put_code(0x30u + c, 8);
+        else
+            put_code(0x190u + (c - 144u), 9);
+    };
+    put(1, 1);  // final block
+    put(1, 2);  // fixed codes
+    std::uint64_t a = 1, b = 0;
+    auto add = [&](unsigned char c) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    };
+    for (unsigned char c : data) {
+        put_literal(c);
+        add(c);
+    }
+    if (repeats > 0 && data.empty()) throw std::invalid_argument("nothing to repeat");
+    const unsigned char last = repeats > 0 ? static_cast<unsigned char>(data.back()) : 0;
+    for (std::size_t i = 0; i < repeats / 258; ++i) {
+        put_code(0xC5, 8);  // length 258 (symbol 285)
+        put(0, 5);          // distance 1
+    }
+    for (std::size_t i = 0; i < repeats % 258; ++i) put_literal(last);
+    // The checksum of the repeated bytes in closed form: n more bytes c add n*c to a and, to b,
+    // n*a plus c*n*(n+1)/2.
+    const std::uint64_t n = repeats % 65521;
+    const std::uint64_t triangle = (repeats % (2 * 65521)) * ((repeats + 1) % (2 * 65521)) / 2;
+    b = (b + n * a + last * (triangle % 65521)) % 65521;
+    a = (a + n * last) % 65521;
+    put_code(0, 7);  // end of block
+    if (count > 0) put(0, 8 - count);
+    const std::uint32_t adler = static_cast<std::uint32_t>((b << 16) | a);
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((adler >> shift) & 0xFF);
+    return out;
 }
 
 std::string read_file(const std::string& path) {

@@ -17,15 +17,22 @@ bool tools_required();
 
 std::string read_file(const std::string& path);
 
+// A zlib stream of one fixed-Huffman block: the bytes of `data` as literals, then `repeats` more
+// copies of its last byte as back-references of 258 bytes (13 bits each, so 63 MiB fit in about
+// 400 KB). Unlike a stored block, or what zlib makes of incompressible data, it hides the bytes
+// of its input, so the stream keywords of a PDF inside it stay invisible to the scan of the PDF
+// around it.
+std::string zlib_fixed_huffman(std::string_view data, std::size_t repeats = 0);
+
 }  // namespace brenmoorwick::testing
 
 // Skips the test when the probe fails, or fails it when tools are required.
-#define BRENMOORWICK_REQUIRE_TOOL(probe, what)                                         \
-    do {                                                                               \
-        if (!::brenmoorwick::testing::tool_available(probe)) {                         \
-            if (::brenmoorwick::testing::tools_required()) {                           \
-                FAIL() << "required tool missing: " << (what);                         \
-            }                                                                          \
-            GTEST_SKIP() << "tool missing: " << (what);                                \
-        }                                                                              \
+#define BRENMOORWICK_REQUIRE_TOOL(probe, what)                 \
+    do {                                                       \
+        if (!::brenmoorwick::testing::tool_available(probe)) { \
+            if (::brenmoorwick::testing::tools_required()) {   \
+                FAIL() << "required tool missing: " << (what); \
+            }                                                  \
+            GTEST_SKIP() << "tool missing: " << (what);        \
+        }                                                      \
     } while (0)

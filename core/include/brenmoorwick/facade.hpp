@@ -17,7 +17,8 @@ enum class InputFormat : std::uint8_t { Cii, UblInvoice, UblCreditNote, ZugferdP
 // "cii", "ubl_invoice", "ubl_credit_note", "zugferd_pdf" or "json".
 std::string_view input_format_name(InputFormat format);
 
-// Marker windows of detection: the XML prolog before the root element does not count against it.
+// Marker windows of detection: the XML prolog before the root element does not count against it,
+// up to MAX_PROLOG_ALLOWANCE_BYTES (pdfa3.hpp).
 inline constexpr std::size_t DETECTION_WINDOW_BYTES = 4096;
 // The outer PDF is level 1; a PDF embedded in a PDF of this level is refused.
 inline constexpr std::size_t MAX_PDF_NESTING = 8;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,13 +26,40 @@ Result<std::string> zlib_decompress(std::string_view data);
 // The inflated content of raw DEFLATE data.
 Result<std::string> inflate(std::string_view data);
 
-// The start of a zlib stream's content: inflation stops as soon as at least `want` bytes are out
-// (a few more may be), or at the end of the stream, which `complete` tells. Errors are those
+// The start of a zlib stream's content: inflation stops when exactly `want` bytes are out, or at
+// the end of the stream, which `complete` tells. Errors are those
 // met on the way there; a stream whose start decodes may still fail further on.
 struct InflatedPrefix {
     std::string data;
     bool complete = false;
 };
 Result<InflatedPrefix> zlib_decompress_prefix(std::string_view data, std::size_t want);
+
+namespace flate_detail {
+class Inflater;
+}
+
+// A zlib stream inflated in steps: each step goes on where the last one stopped, so reading a
+// stream's start in growing pieces costs no more than reading that much at once. The data is
+// borrowed and must outlive the reader.
+class ZlibReader {
+  public:
+    explicit ZlibReader(std::string_view data);
+    ~ZlibReader();
+    ZlibReader(ZlibReader&&) noexcept;
+    ZlibReader& operator=(ZlibReader&&) noexcept;
+
+    // Inflates until exactly `want` bytes are out in all, or the stream has ended, and returns
+    // all that is out so far. The first error met is returned by this and every later step.
+    Result<std::string_view> inflate_to(std::size_t want);
+    // True once the end of the stream has been inflated.
+    bool complete() const;
+    // All that is out so far; the reader is spent.
+    std::string take();
+
+  private:
+    std::unique_ptr<flate_detail::Inflater> inflater_;
+    std::optional<Error> error_;
+};
 
 }  // namespace brenmoorwick

@@ -17,6 +17,8 @@ namespace brenmoorwick {
 // Values and reading.
 
 inline constexpr std::size_t MAX_JSON_DEPTH = 64;
+// The largest JSON text read, as for XML.
+inline constexpr std::size_t MAX_JSON_BYTES = 33554432;
 
 struct JsonMember;
 

@@ -11,7 +11,6 @@
 
 namespace brenmoorwick {
 namespace flate_detail {
-namespace {
 
 enum class Fault {
     None,
@@ -29,7 +28,7 @@ enum class Fault {
     Limit,
 };
 
-Error fault_error(Fault fault) {
+static Error fault_error(Fault fault) {
     switch (fault) {
         case Fault::Eof:
             return Error(Error::Kind::Pdf, "Unexpected EOF in DEFLATE stream");
@@ -78,62 +77,63 @@ constexpr std::array<std::uint8_t, 19> CODE_LENGTH_ORDER = {16, 17, 18, 0, 8,  7
 // in 8-byte steps without checking the end on every step.
 constexpr std::size_t SLACK = 258 + 8;
 
+// The decoder keeps its place between calls: it stops exactly at the wanted output size, in
+// the middle of a block or of a back-reference if need be, and goes on from there when asked
+// for more.
 class Inflater {
   public:
-    Inflater(std::string_view data, std::size_t want)
-        : in_(reinterpret_cast<const unsigned char*>(data.data())),
-          size_(data.size()),
-          want_(want) {
-        // A first guess at the output size; grown by doubling.
-        const std::size_t guess =
-            std::min(MAX_INFLATE_OUTPUT, std::max<std::size_t>(4096, size_ * 4));
-        reserve(std::min(guess, want_));
+    explicit Inflater(std::string_view data)
+        : in_(reinterpret_cast<const unsigned char*>(data.data())), size_(data.size()) {}
+
+    // Inflates until `want` bytes are out in all or the final block has ended. False once a
+    // fault is met; the fault stays.
+    bool run_to(std::size_t want) {
+        if (fault_ != Fault::None) {
+            return false;
+        }
+        want_ = want;
+        if (out_.empty()) {
+            // A first guess at the output size; grown by doubling.
+            const std::size_t guess =
+                std::min(MAX_INFLATE_OUTPUT, std::max<std::size_t>(4096, size_ * 4));
+            reserve(std::min(guess, want_));
+        }
+        while (!complete_) {
+            if (block_ == Block::None && (len_ >= want_ || !begin_block())) {
+                break;
+            }
+            bool ended = false;
+            switch (block_) {
+                case Block::Stored:
+                    ended = stored_block();
+                    break;
+                case Block::Fixed:
+                    ended = huffman_block(fixed_literal_, fixed_distance_);
+                    break;
+                case Block::Dynamic:
+                    ended = huffman_block(literal_table_, distance_table_);
+                    break;
+                case Block::None:
+                    break;
+            }
+            if (!ended) {
+                break;  // a fault, or enough output
+            }
+            block_ = Block::None;
+            complete_ = final_;
+        }
+        return fault_ == Fault::None;
     }
 
-    Result<InflatedPrefix> run() {
-        bool complete = false;
-        for (;;) {
-            if (len_ >= want_) {
-                break;
-            }
-            std::uint32_t header = 0;
-            if (!read_bits(3, header)) {
-                return fail();
-            }
-            const bool final = (header & 1u) != 0;
-            bool ok = false;
-            switch (header >> 1) {
-                case 0:
-                    ok = stored_block();
-                    break;
-                case 1:
-                    ok = fixed_block();
-                    break;
-                case 2:
-                    ok = dynamic_block();
-                    break;
-                default:
-                    fault_ = Fault::BlockType3;
-                    break;
-            }
-            if (!ok) {
-                if (fault_ != Fault::None) {
-                    return fail();
-                }
-                break;  // stopped with enough output
-            }
-            if (final) {
-                complete = true;
-                break;
-            }
-        }
+    Error error() const { return fault_error(fault_); }
+    bool complete() const { return complete_; }
+    std::string_view output() const { return {out_.data(), len_}; }
+    std::string take() {
         out_.resize(len_);
-        return InflatedPrefix{std::move(out_), complete};
+        return std::move(out_);
     }
 
   private:
-    Error fail() const { return fault_error(fault_); }
-
     // Tops the bit buffer up to at least 56 bits while input lasts. The fast form loads eight
     // bytes at once; the bits it loads beyond the counted ones are the very bits the next load
     // places there, so or-ing them in twice is harmless.
@@ -210,15 +210,11 @@ class Inflater {
     void reserve(std::size_t bytes) {
         const std::size_t size = std::max(bytes, out_.size() * 2) + SLACK;
         out_.resize(std::min(size, MAX_INFLATE_OUTPUT + SLACK));
-        room_end_ = std::min({want_, MAX_INFLATE_OUTPUT, out_.size() - SLACK});
+        room_end_ = std::min(MAX_INFLATE_OUTPUT, out_.size() - SLACK);
     }
 
-    // Called when n more bytes do not fit below room_end_: either stop (enough output), fail at
-    // the limit, or grow. True when the bytes may be written.
+    // Called when n more bytes do not fit below room_end_: fails at the limit, else grows.
     bool make_room(std::size_t n) {
-        if (len_ >= want_) {
-            return false;
-        }
         if (n > MAX_INFLATE_OUTPUT - len_) {
             fault_ = Fault::Limit;
             return false;
@@ -227,7 +223,31 @@ class Inflater {
         return true;
     }
 
-    bool stored_block() {
+    // Reads a block header and whatever the block has before its data. False at a fault.
+    bool begin_block() {
+        std::uint32_t header = 0;
+        if (!read_bits(3, header)) {
+            return false;
+        }
+        final_ = (header & 1u) != 0;
+        switch (header >> 1) {
+            case 0:
+                block_ = Block::Stored;
+                return begin_stored_block();
+            case 1:
+                block_ = Block::Fixed;
+                build_fixed_tables();
+                return true;
+            case 2:
+                block_ = Block::Dynamic;
+                return read_dynamic_tables();
+            default:
+                fault_ = Fault::BlockType3;
+                return false;
+        }
+    }
+
+    bool begin_stored_block() {
         consume(count_ & 7u);
         std::uint32_t length = 0;
         std::uint32_t complement = 0;
@@ -250,32 +270,46 @@ class Inflater {
             fault_ = Fault::StoredTruncated;
             return false;
         }
-        if (len_ + length > room_end_) {
-            reserve(len_ + length);
-        }
-        std::memcpy(out_.data() + len_, in_ + pos_, length);
-        len_ += length;
-        pos_ += length;
+        stored_left_ = length;
         return true;
     }
 
-    bool fixed_block() {
-        if (!fixed_built_) {
-            std::array<std::uint8_t, 288> literal_lengths{};
-            std::fill(literal_lengths.begin(), literal_lengths.begin() + 144, 8);
-            std::fill(literal_lengths.begin() + 144, literal_lengths.begin() + 256, 9);
-            std::fill(literal_lengths.begin() + 256, literal_lengths.begin() + 280, 7);
-            std::fill(literal_lengths.begin() + 280, literal_lengths.end(), 8);
-            std::array<std::uint8_t, 32> distance_lengths{};
-            distance_lengths.fill(5);
-            build_huffman(literal_lengths, fixed_literal_);
-            build_huffman(distance_lengths, fixed_distance_);
-            fixed_built_ = true;
+    // True when the block has ended; false when enough output is out.
+    bool stored_block() {
+        if (stored_left_ == 0) {
+            return true;
         }
-        return huffman_block(fixed_literal_, fixed_distance_);
+        if (len_ >= want_) {
+            return false;
+        }
+        const std::size_t n = std::min(stored_left_, want_ - len_);
+        if (len_ + n > room_end_) {
+            reserve(len_ + n);
+        }
+        std::memcpy(out_.data() + len_, in_ + pos_, n);
+        len_ += n;
+        pos_ += n;
+        stored_left_ -= n;
+        return stored_left_ == 0;
     }
 
-    bool dynamic_block() {
+    void build_fixed_tables() {
+        if (fixed_built_) {
+            return;
+        }
+        std::array<std::uint8_t, 288> literal_lengths{};
+        std::fill(literal_lengths.begin(), literal_lengths.begin() + 144, 8);
+        std::fill(literal_lengths.begin() + 144, literal_lengths.begin() + 256, 9);
+        std::fill(literal_lengths.begin() + 256, literal_lengths.begin() + 280, 7);
+        std::fill(literal_lengths.begin() + 280, literal_lengths.end(), 8);
+        std::array<std::uint8_t, 32> distance_lengths{};
+        distance_lengths.fill(5);
+        build_huffman(literal_lengths, fixed_literal_);
+        build_huffman(distance_lengths, fixed_distance_);
+        fixed_built_ = true;
+    }
+
+    bool read_dynamic_tables() {
         std::uint32_t hlit = 0;
         std::uint32_t hdist = 0;
         std::uint32_t hclen = 0;
@@ -342,12 +376,20 @@ class Inflater {
         // Lengths come from symbols 0-15 only, so neither build can see a length above 15.
         build_huffman(std::span(lengths.data(), hlit), literal_table_);
         build_huffman(std::span(lengths.data() + hlit, hdist), distance_table_);
-        return huffman_block(literal_table_, distance_table_);
+        return true;
     }
 
+    // True when the block has ended; false at a fault or when enough output is out.
     bool huffman_block(const HuffmanTable& literals, const HuffmanTable& distances) {
+        if (pending_length_ > 0 &&
+            (len_ >= want_ || !copy_back_reference(pending_distance_, pending_length_))) {
+            return false;
+        }
         unsigned char* out = reinterpret_cast<unsigned char*>(out_.data());
         for (;;) {
+            if (len_ >= want_) {
+                return false;
+            }
             // One refill covers a whole length/distance pair (at most 48 bits) while input lasts.
             if (count_ < 48) {
                 refill();
@@ -393,15 +435,25 @@ class Inflater {
                 fault_ = Fault::DistanceRange;
                 return false;
             }
-            if (len_ + length > room_end_) {
-                if (!make_room(length)) {
-                    return false;
-                }
-                out = reinterpret_cast<unsigned char*>(out_.data());
+            if (!copy_back_reference(distance, length)) {
+                return false;
             }
-            copy_match(out + len_, distance, length);
-            len_ += length;
+            out = reinterpret_cast<unsigned char*>(out_.data());
         }
+    }
+
+    // Copies as much of a back-reference as the wanted size allows and keeps the rest pending.
+    // True when all of it is out.
+    bool copy_back_reference(std::size_t distance, std::size_t length) {
+        if (len_ + length > room_end_ && !make_room(length)) {
+            return false;
+        }
+        const std::size_t now = std::min(length, want_ - len_);
+        copy_match(reinterpret_cast<unsigned char*>(out_.data()) + len_, distance, now);
+        len_ += now;
+        pending_distance_ = distance;
+        pending_length_ = length - now;
+        return pending_length_ == 0;
     }
 
     static void copy_match(unsigned char* to, std::size_t distance, std::size_t length) {
@@ -427,7 +479,15 @@ class Inflater {
     unsigned count_ = 0;
     Fault fault_ = Fault::None;
 
-    std::size_t want_;
+    enum class Block { None, Stored, Fixed, Dynamic };
+    Block block_ = Block::None;
+    bool final_ = false;
+    bool complete_ = false;
+    std::size_t stored_left_ = 0;
+    std::size_t pending_distance_ = 0;
+    std::size_t pending_length_ = 0;
+
+    std::size_t want_ = 0;
     std::string out_;
     std::size_t len_ = 0;
     std::size_t room_end_ = 0;
@@ -440,10 +500,13 @@ class Inflater {
     HuffmanTable code_length_table_;
 };
 
-}  // namespace
-
 Result<InflatedPrefix> inflate_until(std::string_view data, std::size_t want) {
-    return Inflater(data, want).run();
+    Inflater inflater(data);
+    if (!inflater.run_to(want)) {
+        return inflater.error();
+    }
+    const bool complete = inflater.complete();
+    return InflatedPrefix{inflater.take(), complete};
 }
 
 }  // namespace flate_detail
@@ -454,6 +517,37 @@ Result<std::string> inflate(std::string_view data) {
         return result.take_error();
     }
     return std::move(result.value().data);
+}
+
+ZlibReader::ZlibReader(std::string_view data) {
+    auto offset = flate_detail::zlib_deflate_offset(data);
+    if (!offset.ok()) {
+        error_ = offset.take_error();
+        return;
+    }
+    inflater_ = std::make_unique<flate_detail::Inflater>(data.substr(offset.value()));
+}
+
+ZlibReader::~ZlibReader() = default;
+ZlibReader::ZlibReader(ZlibReader&&) noexcept = default;
+ZlibReader& ZlibReader::operator=(ZlibReader&&) noexcept = default;
+
+Result<std::string_view> ZlibReader::inflate_to(std::size_t want) {
+    if (!error_ && !inflater_->run_to(want)) {
+        error_ = inflater_->error();
+    }
+    if (error_) {
+        return *error_;
+    }
+    return inflater_->output();
+}
+
+bool ZlibReader::complete() const {
+    return !error_ && inflater_->complete();
+}
+
+std::string ZlibReader::take() {
+    return error_ ? std::string() : inflater_->take();
 }
 
 }  // namespace brenmoorwick

@@ -35,8 +35,12 @@ void append_u16_le(std::string& out, std::size_t value) {
     out.push_back(static_cast<char>((value >> 8) & 0xFFu));
 }
 
+}  // namespace
+
+namespace flate_detail {
+
 // The checks of the two-byte zlib header; the offset of the DEFLATE data, or an error.
-Result<std::size_t> deflate_offset(std::string_view data) {
+Result<std::size_t> zlib_deflate_offset(std::string_view data) {
     if (data.size() <= 5) {
         return Error(Error::Kind::Pdf, "ZLIB stream too short");
     }
@@ -58,7 +62,7 @@ Result<std::size_t> deflate_offset(std::string_view data) {
     return std::size_t{6};
 }
 
-}  // namespace
+}  // namespace flate_detail
 
 std::string zlib_store(std::string_view data) {
     const std::size_t blocks =
@@ -84,7 +88,7 @@ std::string zlib_store(std::string_view data) {
 }
 
 Result<InflatedPrefix> zlib_decompress_prefix(std::string_view data, std::size_t want) {
-    auto offset = deflate_offset(data);
+    auto offset = flate_detail::zlib_deflate_offset(data);
     if (!offset.ok()) {
         return offset.take_error();
     }
@@ -92,7 +96,7 @@ Result<InflatedPrefix> zlib_decompress_prefix(std::string_view data, std::size_t
 }
 
 Result<std::string> zlib_decompress(std::string_view data) {
-    auto offset = deflate_offset(data);
+    auto offset = flate_detail::zlib_deflate_offset(data);
     if (!offset.ok()) {
         return offset.take_error();
     }

@@ -9,8 +9,8 @@
 
 #include "brenmoorwick/json.hpp"
 #include "brenmoorwick/model.hpp"
-#include "model/json_fields.hpp"
 #include "brenmoorwick/text.hpp"
+#include "model/json_fields.hpp"
 
 namespace brenmoorwick {
 namespace {
@@ -281,6 +281,10 @@ Party party_from_json(const Members& members) {
 }
 
 Result<Invoice> invoice_from_json(std::string_view text) {
+    if (text.size() > MAX_JSON_BYTES) {
+        return Error(Error::Kind::Limit,
+                     "JSON input exceeds " + std::to_string(MAX_JSON_BYTES) + " bytes");
+    }
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "brenmoorwick/flate.hpp"
@@ -12,6 +13,7 @@ constexpr std::size_t DICTIONARY_WINDOW = 768;
 // Counted from the end of the XML prolog: hybrid invoices often open their XML with a licence
 // or generator comment longer than this, and their root element must still be seen.
 constexpr std::size_t CANDIDATE_WINDOW = 2048;
+static_assert(CANDIDATE_WINDOW <= MAX_PROLOG_ALLOWANCE_BYTES);
 
 constexpr std::string_view FLATE = "/FlateDecode";
 constexpr std::string_view CII_MARKER = "CrossIndustryInvoice";
@@ -34,14 +36,27 @@ bool is_invoice_xml(std::string_view window) {
             (contains(window, "Invoice") || contains(window, "CreditNote")));
 }
 
+// Where the candidate window starts: after the XML prolog, but never further in than
+// MAX_PROLOG_ALLOWANCE_BYTES; none while the content seen so far cannot tell.
+std::optional<std::size_t> prolog_allowance(std::string_view content, bool complete) {
+    if (const auto prolog = xml_prolog_length(content, complete)) {
+        return std::min(*prolog, MAX_PROLOG_ALLOWANCE_BYTES);
+    }
+    // A prolog still open this far in ends beyond the allowance.
+    if (content.size() >= MAX_PROLOG_ALLOWANCE_BYTES + CANDIDATE_WINDOW) {
+        return MAX_PROLOG_ALLOWANCE_BYTES;
+    }
+    return std::nullopt;
+}
+
 // The part of a stream's content the candidate test reads, or none when the content seen so far
 // ends before it does.
 std::optional<std::string_view> candidate_window(std::string_view content, bool complete) {
-    const auto prolog = xml_prolog_length(content, complete);
-    if (!prolog) {
+    const auto allowance = prolog_allowance(content, complete);
+    if (!allowance) {
         return std::nullopt;
     }
-    const std::size_t end = *prolog + CANDIDATE_WINDOW;
+    const std::size_t end = *allowance + CANDIDATE_WINDOW;
     if (content.size() < end && !complete) {
         return std::nullopt;
     }
@@ -50,22 +65,26 @@ std::optional<std::string_view> candidate_window(std::string_view content, bool 
 
 enum class Verdict { NotInvoice, Invoice, Unreadable };
 
-// Inflates only as much of a compressed stream as the candidate test needs: from the window
-// without a prolog upwards, growing geometrically, so the total work stays within a small
-// multiple of the window. `prefix` receives what was inflated.
-Verdict test_compressed(std::string_view data, InflatedPrefix& prefix) {
+// Inflates only as much of a compressed stream as the candidate test needs: the window without
+// a prolog first, then more while a prolog is still open, never beyond the largest window. The
+// reader keeps its place, so a stream that is taken is inflated on from there.
+Verdict test_compressed(ZlibReader& reader, PdfScanCost& cost) {
+    constexpr std::size_t LARGEST = MAX_PROLOG_ALLOWANCE_BYTES + CANDIDATE_WINDOW;
     std::size_t want = CANDIDATE_WINDOW;
     for (;;) {
-        auto inflated = zlib_decompress_prefix(data, want);
+        auto inflated = reader.inflate_to(want);
         if (!inflated.ok()) {
             return Verdict::Unreadable;
         }
-        prefix = std::move(inflated.value());
-        if (auto window = candidate_window(prefix.data, prefix.complete)) {
+        const std::string_view content = inflated.value();
+        if (auto window = candidate_window(content, reader.complete())) {
+            cost.tested_bytes += content.size();
             return is_invoice_xml(*window) ? Verdict::Invoice : Verdict::NotInvoice;
         }
-        const auto prolog = xml_prolog_length(prefix.data, false);
-        want = std::max(want * 2, prolog ? *prolog + CANDIDATE_WINDOW : 0);
+        const auto prolog = xml_prolog_length(content, false);
+        want = std::min(
+            LARGEST,
+            prolog ? std::min(*prolog, MAX_PROLOG_ALLOWANCE_BYTES) + CANDIDATE_WINDOW : want * 2);
     }
 }
 
@@ -120,6 +139,11 @@ bool has_pdf_header(std::string_view bytes) {
 }
 
 Result<std::string> extract_xml_from_pdf(std::string_view pdf) {
+    PdfScanCost cost;
+    return extract_xml_from_pdf(pdf, cost);
+}
+
+Result<std::string> extract_xml_from_pdf(std::string_view pdf, PdfScanCost& cost) {
     if (!has_pdf_header(pdf)) {
         return Error(Error::Kind::Pdf, "Input does not contain a valid %PDF- header");
     }
@@ -144,23 +168,20 @@ Result<std::string> extract_xml_from_pdf(std::string_view pdf) {
             continue;
         }
 
-        InflatedPrefix prefix;
-        if (test_compressed(data, prefix) != Verdict::Invoice || (!marked && kept)) {
+        ++cost.compressed_streams;
+        ZlibReader reader(data);
+        if (test_compressed(reader, cost) != Verdict::Invoice || (!marked && kept)) {
             continue;
         }
         // The rest is inflated only for a stream that is returned or kept; one that fails
         // further on is skipped like any unreadable stream.
-        if (!prefix.complete) {
-            auto whole = zlib_decompress(data);
-            if (!whole.ok()) {
-                continue;
-            }
-            prefix.data = std::move(whole.value());
+        if (!reader.inflate_to(std::numeric_limits<std::size_t>::max()).ok()) {
+            continue;
         }
         if (marked) {
-            return std::move(prefix.data);
+            return reader.take();
         }
-        kept = std::move(prefix.data);
+        kept = reader.take();
     }
     if (kept) {
         return std::move(*kept);

@@ -5,16 +5,18 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CORPUS_DIR ?= $(abspath ../shared/corpus)
 CMAKE_FLAGS ?=
 
-CORPUS_FLAG = $(if $(wildcard $(CORPUS_DIR)),-DBRENMOORWICK_CORPUS_DIR=$(CORPUS_DIR),)
+# Given on every configure run, the empty value included: CMake keeps a cache entry until it is set
+# again, so a setting left out would silently keep the one of an earlier run.
+CORPUS_FLAG = -DBRENMOORWICK_CORPUS_DIR=$(if $(wildcard $(CORPUS_DIR)),$(CORPUS_DIR),)
 
 .PHONY: all build demo test test-sanitize bench fuzz clean
 
 all: build
 
-$(BUILD_DIR)/CMakeCache.txt:
+# Configures on every run (quick when nothing changed), so that CORPUS_DIR and CMAKE_FLAGS given
+# after the first build take effect.
+build:
 	cmake -S . -B $(BUILD_DIR) $(CORPUS_FLAG) $(CMAKE_FLAGS)
-
-build: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The main road on the built-in XRechnung example: write it, turn it into CII XML, validate that,

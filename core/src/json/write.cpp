@@ -8,21 +8,26 @@ namespace brenmoorwick {
 
 namespace {
 
+// Plain runs are copied whole: most texts need no escape at all.
 void append_escaped(std::string& out, std::string_view text) {
     static constexpr char HEX[] = "0123456789abcdef";
-    for (char c : text) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
         auto byte = static_cast<unsigned char>(c);
+        // Every non-ASCII character passes through as its UTF-8 bytes.
+        if (byte >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text, run, i - run);
+        run = i + 1;
         if (const char* escape = backslash_escape(c)) {
             out += escape;
-        } else if (byte < 0x20) {
+        } else {
             out += "\\u00";
             out += HEX[byte >> 4];
             out += HEX[byte & 0xF];
-        } else {
-            // Every non-ASCII character passes through as its UTF-8 bytes.
-            out += c;
         }
     }
+    out.append(text, run, text.size() - run);
 }
 
 void append_quoted(std::string& out, std::string_view text) {

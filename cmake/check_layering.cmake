@@ -1,0 +1,88 @@
+# Fails when a file of the core includes a module that stands above its own in the module order,
+# or another module's private header. Run as
+#   cmake -DCORE_DIR=<dir holding include/ and src/> -DORDER_FILE=<modules.txt> -P check_layering.cmake
+# Only quoted includes are read: "brenmoorwick/m.hpp" is module m, "m/..." a private header of m.
+# Any other quoted include (a file beside the source, a generated one) belongs to no module.
+
+if(NOT CORE_DIR OR NOT ORDER_FILE)
+  message(FATAL_ERROR "check_layering: CORE_DIR and ORDER_FILE must be given")
+endif()
+
+get_filename_component(CORE_DIR "${CORE_DIR}" ABSOLUTE)
+file(STRINGS "${ORDER_FILE}" order_lines)
+set(order "")
+foreach(line IN LISTS order_lines)
+  string(STRIP "${line}" line)
+  if(line STREQUAL "" OR line MATCHES "^#")
+    continue()
+  endif()
+  list(APPEND order "${line}")
+endforeach()
+
+set(problems "")
+
+function(rank_of module out)
+  list(FIND order "${module}" rank)
+  set(${out} ${rank} PARENT_SCOPE)
+endfunction()
+
+# Every file with the module it belongs to.
+file(GLOB headers RELATIVE "${CORE_DIR}/include/brenmoorwick" "${CORE_DIR}/include/brenmoorwick/*")
+file(GLOB_RECURSE sources RELATIVE "${CORE_DIR}/src" "${CORE_DIR}/src/*")
+set(files "")
+foreach(header IN LISTS headers)
+  if(header STREQUAL "brenmoorwick.hpp")
+    continue()  # the one include of the whole API, for users only
+  endif()
+  string(REGEX REPLACE "\\.[^.]*$" "" module "${header}")
+  list(APPEND files "include/brenmoorwick/${header}|${module}")
+endforeach()
+foreach(source IN LISTS sources)
+  if(NOT source MATCHES "/")
+    list(APPEND problems "src/${source}: a source outside any module folder")
+    continue()
+  endif()
+  string(REGEX REPLACE "/.*$" "" module "${source}")
+  list(APPEND files "src/${source}|${module}")
+endforeach()
+
+foreach(entry IN LISTS files)
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 path)
+  list(GET parts 1 module)
+  rank_of("${module}" own_rank)
+  if(own_rank EQUAL -1)
+    list(APPEND problems "${path}: module '${module}' is not in the module order (${ORDER_FILE})")
+    continue()
+  endif()
+  file(STRINGS "${CORE_DIR}/${path}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" target "${line}")
+    if(target STREQUAL "brenmoorwick/brenmoorwick.hpp")
+      list(APPEND problems "${path}: includes the whole API; name the modules it uses")
+    elseif(target MATCHES "^brenmoorwick/([^/]+)\\.hpp$")
+      set(used "${CMAKE_MATCH_1}")
+      rank_of("${used}" used_rank)
+      if(used_rank EQUAL -1)
+        list(APPEND problems "${path}: includes ${target}, a module not in the module order")
+      elseif(used_rank GREATER own_rank)
+        list(APPEND problems
+             "${path}: module '${module}' includes '${used}', which stands above it")
+      endif()
+    elseif(target MATCHES "^([^/]+)/")
+      set(used "${CMAKE_MATCH_1}")
+      rank_of("${used}" used_rank)
+      if(NOT used_rank EQUAL -1 AND NOT used STREQUAL module)
+        list(APPEND problems
+             "${path}: module '${module}' includes ${target}, a private header of '${used}'")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "Layering broken:\n  ${text}")
+endif()
+list(LENGTH files count)
+message(STATUS "Layering holds for ${count} files of the core")

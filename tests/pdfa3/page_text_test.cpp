@@ -5,7 +5,7 @@
 
 #include "brenmoorwick/decimal.hpp"
 #include "brenmoorwick/model.hpp"
-#include "brenmoorwick/pdf_page.hpp"
+#include "brenmoorwick/pdfa3.hpp"
 
 namespace brenmoorwick {
 namespace {

@@ -16,7 +16,6 @@
 #include "brenmoorwick/decimal.hpp"
 #include "brenmoorwick/facade.hpp"
 #include "brenmoorwick/model.hpp"
-#include "brenmoorwick/pdf_page.hpp"
 #include "brenmoorwick/pdfa3.hpp"
 #include "brenmoorwick/qr.hpp"
 #include "support/test_support.hpp"

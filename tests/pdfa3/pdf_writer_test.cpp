@@ -10,7 +10,6 @@
 #include "brenmoorwick/flate.hpp"
 #include "brenmoorwick/md5.hpp"
 #include "brenmoorwick/model.hpp"
-#include "brenmoorwick/pdf_page.hpp"
 #include "brenmoorwick/pdfa3.hpp"
 #include "support/test_support.hpp"
 

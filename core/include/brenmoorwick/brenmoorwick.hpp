@@ -12,7 +12,6 @@
 #include "brenmoorwick/json.hpp"
 #include "brenmoorwick/md5.hpp"
 #include "brenmoorwick/model.hpp"
-#include "brenmoorwick/pdf_page.hpp"
 #include "brenmoorwick/pdfa3.hpp"
 #include "brenmoorwick/qr.hpp"
 #include "brenmoorwick/text.hpp"

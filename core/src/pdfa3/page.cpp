@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <string>
 
-#include "brenmoorwick/pdf_page.hpp"
+#include "brenmoorwick/pdfa3.hpp"
 #include "brenmoorwick/text.hpp"
 #include "brenmoorwick/version.hpp"
 #include "pdfa3/page_qr.hpp"

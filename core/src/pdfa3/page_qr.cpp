@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "brenmoorwick/pdf_page.hpp"
+#include "brenmoorwick/pdfa3.hpp"
 #include "brenmoorwick/qr.hpp"
 
 namespace brenmoorwick {

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "brenmoorwick/pdf_page.hpp"
+#include "brenmoorwick/pdfa3.hpp"
 #include "brenmoorwick/text.hpp"
 
 namespace brenmoorwick {

@@ -5,7 +5,6 @@
 #include "brenmoorwick/flate.hpp"
 #include "brenmoorwick/identifiers.hpp"
 #include "brenmoorwick/md5.hpp"
-#include "brenmoorwick/pdf_page.hpp"
 #include "brenmoorwick/pdfa3.hpp"
 #include "brenmoorwick/version.hpp"
 

@@ -4,9 +4,20 @@
 #include <cstdint>
 #include <string>
 
+#include <benchmark/benchmark.h>
+
 #include "brenmoorwick/model.hpp"
 
 namespace brenmoorwick::bench {
+
+// The number of `operator new` calls so far in this process (alloc_counter.cpp).
+std::size_t allocation_count();
+
+// Reports the allocations made per iteration between `before` and now.
+inline void report_allocations(benchmark::State& state, std::size_t before) {
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocation_count() - before) /
+                                                  static_cast<double>(state.iterations()));
+}
 
 // The German example invoice with `count` lines that carry what real lines carry: texts to
 // escape, notes, item identifiers, line allowances and a billing period.

@@ -17,7 +17,7 @@ void BM_ParseJsonValue(benchmark::State& state) {
     const std::string json = large_invoice_json(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         JsonCursor cursor{json, 0};
-        Result<JsonValue> value = parse_json_value(cursor, 0);
+        Result<JsonDocument> value = parse_json_value(cursor, 0);
         benchmark::DoNotOptimize(value);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));

@@ -46,7 +46,7 @@ void BM_ParseUblXml(benchmark::State& state) {
     const std::string xml =
         write_ubl(bench::large_invoice(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) {
-        Result<XmlElement> root = parse_xml(xml);
+        Result<XmlDocument> root = parse_xml(xml);
         benchmark::DoNotOptimize(root);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));

@@ -1,7 +1,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
+
+#include "bench_support.hpp"
+#include "brenmoorwick/cii.hpp"
+#include "brenmoorwick/model.hpp"
 
 #include "brenmoorwick/xml.hpp"
 
@@ -80,42 +87,65 @@ std::string largest_cii() {
     return xml;
 }
 
-void parse_ours(benchmark::State& state, const std::string& xml) {
+// The rows on which the parser is measured beside pugixml, in one run on the same bytes: the
+// preset as CII, two real invoices of the corpus, a 5000-line invoice and the largest input.
+enum class Input { PresetCii, CorpusCii, CorpusUbl, Lines5000, Largest };
+
+std::string read_corpus_file(const char* relative) {
+    const std::string path = std::string(BRENMOORWICK_CORPUS_DIR) + "/" + relative;
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const std::string& input(Input which) {
+    static std::map<Input, std::string> made;
+    auto found = made.find(which);
+    if (found != made.end()) return found->second;
+    std::string xml;
+    switch (which) {
+        case Input::PresetCii:
+            xml = write_cii(preset_b2g_xrechnung());
+            break;
+        case Input::CorpusCii:
+            xml = read_corpus_file("samples/cii/zfc__EN16931_Einfach_DueDate.cii.xml");
+            break;
+        case Input::CorpusUbl:
+            xml = read_corpus_file("samples/ubl/zfc__EN16931_Einfach.ubl.xml");
+            break;
+        case Input::Lines5000:
+            xml = large_cii(5000, 0);
+            break;
+        case Input::Largest:
+            xml = largest_cii();
+            break;
+    }
+    return made.emplace(which, std::move(xml)).first->second;
+}
+
+void BM_ParseXml(benchmark::State& state, Input which) {
+    const std::string& xml = input(which);
+    if (xml.empty()) {
+        state.SkipWithError("the corpus is not available");
+        return;
+    }
+    const std::size_t before = bench::allocation_count();
     for (auto _ : state) {
-        Result<XmlElement> root = parse_xml(xml);
+        auto root = parse_xml(xml);
         if (!root.ok()) state.SkipWithError(root.error().to_string().c_str());
         benchmark::DoNotOptimize(root);
     }
+    bench::report_allocations(state, before);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
 }
-
-void BM_ParseXml(benchmark::State& state) {
-    parse_ours(state, large_cii(static_cast<std::size_t>(state.range(0)), 0));
-}
-BENCHMARK(BM_ParseXml)->Arg(5000);
-
-void BM_ParseXmlLargest(benchmark::State& state) {
-    parse_ours(state, largest_cii());
-}
-BENCHMARK(BM_ParseXmlLargest)->Unit(benchmark::kMillisecond);
-
-// Copying a parsed tree and freeing the copy makes the same allocations of the same sizes as
-// parsing does: the share of the parse that the owned tree costs whatever the parser does.
-void BM_CopyXmlTree(benchmark::State& state) {
-    const std::string xml = large_cii(static_cast<std::size_t>(state.range(0)), 0);
-    Result<XmlElement> root = parse_xml(xml);
-    if (!root.ok()) state.SkipWithError(root.error().to_string().c_str());
-    for (auto _ : state) {
-        XmlElement copy = root.value();
-        benchmark::DoNotOptimize(copy);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
-}
-BENCHMARK(BM_CopyXmlTree)->Arg(5000);
 
 #if defined(BRENMOORWICK_HAVE_PUGIXML)
 // pugixml's DOM parse of the same bytes, copying them as we do (load_buffer, not in place).
-void parse_pugixml(benchmark::State& state, const std::string& xml) {
+void BM_PugixmlDom(benchmark::State& state, Input which) {
+    const std::string& xml = input(which);
+    if (xml.empty()) {
+        state.SkipWithError("the corpus is not available");
+        return;
+    }
     for (auto _ : state) {
         pugi::xml_document doc;
         pugi::xml_parse_result result = doc.load_buffer(xml.data(), xml.size());
@@ -124,16 +154,20 @@ void parse_pugixml(benchmark::State& state, const std::string& xml) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
 }
+#define BRENMOORWICK_XML_ROW(row, which)        \
+    BENCHMARK_CAPTURE(BM_ParseXml, row, which); \
+    BENCHMARK_CAPTURE(BM_PugixmlDom, row, which)
+#else
+#define BRENMOORWICK_XML_ROW(row, which) BENCHMARK_CAPTURE(BM_ParseXml, row, which)
+#endif
 
-void BM_PugixmlDom(benchmark::State& state) {
-    parse_pugixml(state, large_cii(static_cast<std::size_t>(state.range(0)), 0));
-}
-BENCHMARK(BM_PugixmlDom)->Arg(5000);
-
-void BM_PugixmlDomLargest(benchmark::State& state) {
-    parse_pugixml(state, largest_cii());
-}
-BENCHMARK(BM_PugixmlDomLargest)->Unit(benchmark::kMillisecond);
+BRENMOORWICK_XML_ROW(preset_cii, Input::PresetCii);
+BRENMOORWICK_XML_ROW(corpus_cii, Input::CorpusCii);
+BRENMOORWICK_XML_ROW(corpus_ubl, Input::CorpusUbl);
+BRENMOORWICK_XML_ROW(lines_5000, Input::Lines5000);
+BENCHMARK_CAPTURE(BM_ParseXml, largest, Input::Largest)->Unit(benchmark::kMillisecond);
+#if defined(BRENMOORWICK_HAVE_PUGIXML)
+BENCHMARK_CAPTURE(BM_PugixmlDom, largest, Input::Largest)->Unit(benchmark::kMillisecond);
 #endif
 
 void BM_XmlEscape(benchmark::State& state) {

@@ -16,9 +16,9 @@ namespace {
 
 // Characters XML 1.0 cannot carry are written as U+FFFD.
 std::string carried_text(std::string_view text) {
-    Result<XmlElement> element = parse_xml("<a>" + xml_escape(text) + "</a>");
+    Result<XmlDocument> element = parse_xml("<a>" + xml_escape(text) + "</a>");
     if (!element.ok()) std::abort();
-    return element.value().text;
+    return std::string(element.value().text);
 }
 
 void carry(std::string& text) {

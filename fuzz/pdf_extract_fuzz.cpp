@@ -13,7 +13,7 @@
 
 #include "brenmoorwick/flate.hpp"
 #include "brenmoorwick/pdfa3.hpp"
-#include "brenmoorwick/text.hpp"
+#include "brenmoorwick/xml.hpp"
 
 namespace {
 

@@ -26,19 +26,19 @@ bool escapes_losslessly(std::string_view text) {
 
 // A compact form without indentation, so that no text is added: own text first, then children.
 void write(const XmlElement& e, std::string& out) {
-    out += '<' + e.name;
+    out.append("<").append(e.name);
     for (const XmlAttribute& a : e.attributes) {
-        out += ' ' + a.name + "=\"" + xml_escape(a.value) + '"';
+        out.append(" ").append(a.name).append("=\"").append(xml_escape(a.value)).append("\"");
     }
-    out += '>' + xml_escape(e.text);
+    out.append(">").append(xml_escape(e.text));
     for (const XmlElement& child : e.children) write(child, out);
-    out += "</" + e.name + '>';
+    out.append("</").append(e.name).append(">");
 }
 
 void check(const XmlElement& e, std::size_t depth, std::size_t& count) {
     if (depth > MAX_XML_DEPTH || ++count > MAX_XML_NODES || e.name.empty()) std::abort();
     std::size_t colon = e.name.find(':');
-    if (colon == std::string::npos) {
+    if (colon == std::string_view::npos) {
         if (e.prefix || e.local_name != e.name) std::abort();
     } else if (!e.prefix || *e.prefix != e.name.substr(0, colon) ||
                e.local_name != e.name.substr(colon + 1)) {
@@ -55,7 +55,7 @@ bool same(const XmlElement& a, const XmlElement& b) {
     }
     if (escapes_losslessly(a.text) && a.text != b.text) return false;
     for (std::size_t i = 0; i < a.attributes.size(); ++i) {
-        const std::string& value = a.attributes[i].value;
+        const std::string_view value = a.attributes[i].value;
         if (a.attributes[i].name != b.attributes[i].name) return false;
         if (escapes_losslessly(value) && value != b.attributes[i].value) return false;
     }
@@ -69,17 +69,21 @@ bool same(const XmlElement& a, const XmlElement& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    Result<XmlElement> parsed = parse_xml(text);
+    // The input lives only until the parse returns: every view must point into the document.
+    Result<XmlDocument> parsed = parse_xml(std::string(text));
     if (!parsed.ok()) {
         Error::Kind kind = parsed.error().kind();
         if (kind != Error::Kind::Xml && kind != Error::Kind::Limit) std::abort();
         return 0;
     }
     std::size_t count = 0;
-    check(parsed.value(), 0, count);
+    check(parsed.value().root(), 0, count);
     std::string written;
-    write(parsed.value(), written);
-    Result<XmlElement> again = parse_xml(written);
-    if (!again.ok() || !same(parsed.value(), again.value())) std::abort();
+    write(parsed.value().root(), written);
+    Result<XmlDocument> again = parse_xml(written);
+    if (!again.ok() || !same(parsed.value().root(), again.value().root())) std::abort();
+    // A moved document keeps its tree where it was.
+    const XmlDocument moved = std::move(parsed).value();
+    if (!same(moved.root(), again.value().root())) std::abort();
     return 0;
 }

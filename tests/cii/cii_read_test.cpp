@@ -215,10 +215,10 @@ TEST(CiiRead, LineFieldsAndLineAllowances) {
 
 TEST(CiiRead, AllowanceChargeFields) {
     auto read_ac = [](std::string_view content) {
-        Result<XmlElement> element = parse_xml("<SpecifiedTradeAllowanceCharge>" + std::string(content) +
+        Result<XmlDocument> element = parse_xml("<SpecifiedTradeAllowanceCharge>" + std::string(content) +
                                                "</SpecifiedTradeAllowanceCharge>");
         EXPECT_TRUE(element.ok()) << content;
-        return element.ok() ? read_cii_allowance_charge(element.value()) : AllowanceCharge{};
+        return element.ok() ? read_cii_allowance_charge(element.value().root()) : AllowanceCharge{};
     };
     for (const auto& [indicator, charge] : std::vector<std::pair<std::string, bool>>{
              {"TRUE", true}, {" tRuE ", true}, {"1", false}, {"truex", false}, {"", false}}) {

@@ -15,10 +15,10 @@ Decimal dec(std::string_view text) {
     return parse_decimal(text).value();
 }
 
-XmlElement written(const Invoice& invoice) {
-    Result<XmlElement> root = parse_xml(write_cii(invoice));
+XmlDocument written(const Invoice& invoice) {
+    Result<XmlDocument> root = parse_xml(write_cii(invoice));
     EXPECT_TRUE(root.ok()) << (root.ok() ? "" : root.error().to_string());
-    return root.ok() ? std::move(root).value() : XmlElement{};
+    return root.ok() ? std::move(root).value() : XmlDocument{};
 }
 
 std::vector<const XmlElement*> children_named(const XmlElement& element, std::string_view local_name) {
@@ -33,7 +33,7 @@ std::vector<const XmlElement*> children_named(const XmlElement& element, std::st
 std::vector<std::string> shape(const XmlElement* element) {
     std::vector<std::string> names;
     if (element == nullptr) return {"<missing>"};
-    for (const XmlElement& c : element->children) names.push_back(c.local_name);
+    for (const XmlElement& c : element->children) names.emplace_back(c.local_name);
     return names;
 }
 
@@ -121,7 +121,8 @@ TEST(CiiWrite, ProfilesBelowBasicCarryNoLines) {
         Invoice invoice = invoice_with_line(plain_line());
         invoice.lines.push_back(plain_line());
         invoice.profile = profile;
-        XmlElement root = written(invoice);
+        const XmlDocument root_document = written(invoice);
+        const XmlElement& root = root_document.root();
         EXPECT_EQ(children_named(transaction(root), "IncludedSupplyChainTradeLineItem").size(),
                   with_lines ? 2u : 0u)
             << profile_name(profile);
@@ -143,7 +144,8 @@ TEST(CiiWrite, CategoryOCarriesNoRate) {
         charge.tax_category = category;
         charge.tax_rate = dec("7");
         invoice.allowances_charges.push_back(charge);
-        XmlElement root = written(invoice);
+        const XmlDocument root_document = written(invoice);
+        const XmlElement& root = root_document.root();
 
         const XmlElement* line_tax = transaction(root).child_by_path(
             {"IncludedSupplyChainTradeLineItem", "SpecifiedLineTradeSettlement", "ApplicableTradeTax"});
@@ -182,7 +184,8 @@ TEST(CiiWrite, AllowancesAndCharges) {
     on_document.base_amount = dec("200");
     on_document.reason = "Skonto";
     invoice.allowances_charges.push_back(on_document);
-    XmlElement root = written(invoice);
+    const XmlDocument root_document = written(invoice);
+    const XmlElement& root = root_document.root();
 
     const XmlElement* document_level = transaction(root).child_by_path(
         {"ApplicableHeaderTradeSettlement", "SpecifiedTradeAllowanceCharge"});
@@ -213,7 +216,8 @@ TEST(CiiWrite, GuidelineIdentifier) {
         Invoice invoice = default_invoice();
         invoice.profile = Profile::Basic;
         invoice.customization_id = stored;
-        XmlElement root = written(invoice);
+        const XmlDocument root_document = written(invoice);
+        const XmlElement& root = root_document.root();
         const XmlElement* id =
             root.child_by_path({"ExchangedDocumentContext", "GuidelineSpecifiedDocumentContextParameter", "ID"});
         ASSERT_NE(id, nullptr);
@@ -229,7 +233,8 @@ TEST(CiiWrite, DatesLoseTheirHyphensOnly) {
         invoice.issue_date = stored;
         invoice.delivery_date = stored;
         invoice.preceding_invoices.push_back(PrecedingInvoice{"R-0", stored});
-        XmlElement root = written(invoice);
+        const XmlDocument root_document = written(invoice);
+        const XmlElement& root = root_document.root();
         for (const XmlElement* date : {
                  root.child_by_path({"ExchangedDocument", "IssueDateTime", "DateTimeString"}),
                  transaction(root).child_by_path({"ApplicableHeaderTradeDelivery", "ActualDeliverySupplyChainEvent",
@@ -253,7 +258,8 @@ TEST(CiiWrite, PaymentMeansAndTheirOneReference) {
     invoice.payment_means = {PaymentMeans{"58", std::nullopt, std::nullopt, "DE02", std::nullopt, std::nullopt},
                              PaymentMeans{"30", "info", "REF-2", std::nullopt, "Acme", "BICX"},
                              PaymentMeans{"31", std::nullopt, "REF-3", std::nullopt, std::nullopt, std::nullopt}};
-    XmlElement root = written(invoice);
+    const XmlDocument root_document = written(invoice);
+    const XmlElement& root = root_document.root();
     const XmlElement* settlement = transaction(root).child_by_path({"ApplicableHeaderTradeSettlement"});
     EXPECT_EQ(children_named(*settlement, "PaymentReference").size(), 1u);
     EXPECT_EQ(settlement->child_text("PaymentReference"), "REF-2");
@@ -283,7 +289,8 @@ TEST(CiiWrite, LineQuantitiesAndUnits) {
         line.base_quantity = c.base;
         line.quantity = dec("2.500");
         line.net_price = dec("0.1230");
-        XmlElement root = written(invoice_with_line(line));
+        const XmlDocument root_document = written(invoice_with_line(line));
+        const XmlElement& root = root_document.root();
         const XmlElement* item = transaction(root).child_by_path({"IncludedSupplyChainTradeLineItem"});
         const XmlElement* billed = item->child_by_path({"SpecifiedLineTradeDelivery", "BilledQuantity"});
         EXPECT_EQ(billed->text, "2.5");
@@ -302,16 +309,17 @@ TEST(CiiWrite, LineQuantitiesAndUnits) {
 TEST(CiiWrite, ZeroTotalsLeftOutExceptTheRequiredOnes) {
     Invoice invoice = default_invoice();
     invoice.currency = "CHF";
-    EXPECT_EQ(shape(summation(written(invoice))),
+    EXPECT_EQ(shape(summation(written(invoice).root())),
               (std::vector<std::string>{"LineTotalAmount", "TaxBasisTotalAmount", "TaxTotalAmount",
                                         "GrandTotalAmount", "DuePayableAmount"}));
-    EXPECT_EQ(*summation(written(invoice))->child_by_path({"TaxTotalAmount"})->attribute("currencyID"), "CHF");
+    EXPECT_EQ(*summation(written(invoice).root())->child_by_path({"TaxTotalAmount"})->attribute("currencyID"), "CHF");
     invoice.totals.charge_total_amount = dec("0.001");  // rounds to 0.00 yet is not zero
     invoice.totals.allowance_total_amount = dec("-1");
     invoice.totals.rounding_amount = dec("0.01");
     invoice.totals.prepaid_amount = dec("3");
     invoice.totals.payable_amount = dec("-2.345");
-    XmlElement root = written(invoice);
+    const XmlDocument root_document = written(invoice);
+    const XmlElement& root = root_document.root();
     EXPECT_EQ(shape(summation(root)),
               (std::vector<std::string>{"LineTotalAmount", "ChargeTotalAmount", "AllowanceTotalAmount",
                                         "TaxBasisTotalAmount", "TaxTotalAmount", "RoundingAmount",
@@ -345,12 +353,13 @@ TEST(CiiWrite, RecordTotalsFollowTheDocumentRecords) {
         }
         if (c.line_allowance) invoice.lines.front().allowances_charges.push_back(AllowanceCharge{});
         std::vector<std::string> sums;
-        const XmlElement root = written(invoice);
+        const XmlDocument root_document = written(invoice);
+        const XmlElement& root = root_document.root();
         for (const XmlElement& total : summation(root)->children) {
             if (total.local_name == "ChargeTotalAmount" ||
                 total.local_name == "AllowanceTotalAmount") {
                 EXPECT_EQ(total.text, "0.00") << c.label;
-                sums.push_back(total.local_name);
+                sums.emplace_back(total.local_name);
             }
         }
         EXPECT_EQ(sums, c.written) << c.label;
@@ -361,7 +370,8 @@ TEST(CiiWrite, RecordTotalsFollowTheDocumentRecords) {
 TEST(CiiWrite, OnePrecedingInvoice) {
     Invoice invoice = default_invoice();
     invoice.preceding_invoices = {{"R-1", "2024-01-01"}, {"R-2", std::nullopt}};
-    const XmlElement root = written(invoice);
+    const XmlDocument root_document = written(invoice);
+    const XmlElement& root = root_document.root();
     const XmlElement* settlement =
         transaction(root).child_by_path({"ApplicableHeaderTradeSettlement"});
     const std::vector<const XmlElement*> referenced =
@@ -381,7 +391,8 @@ TEST(CiiWrite, PartiesAndAgreement) {
     invoice.buyer.endpoint_scheme = "0204";
     invoice.buyer.address.line2 = "";
     invoice.project_reference = "P-7";
-    XmlElement root = written(invoice);
+    const XmlDocument root_document = written(invoice);
+    const XmlElement& root = root_document.root();
     const XmlElement* agreement = transaction(root).child_by_path({"ApplicableHeaderTradeAgreement"});
     const XmlElement* seller = agreement->child_by_path({"SellerTradeParty"});
     EXPECT_EQ(shape(seller), (std::vector<std::string>{"Name", "SpecifiedLegalOrganization", "DefinedTradeContact",
@@ -405,7 +416,8 @@ TEST(CiiWrite, PartiesAndAgreement) {
 
 TEST(CiiWrite, CreditNoteKeepsItsAmountsAsStored) {
     Invoice credit = preset_credit_note();
-    XmlElement root = written(credit);
+    const XmlDocument root_document = written(credit);
+    const XmlElement& root = root_document.root();
     EXPECT_EQ(root.path_text({"ExchangedDocument", "TypeCode"}), credit.type_code);
     EXPECT_EQ(summation(root)->child_text("DuePayableAmount"), format_decimal(credit.totals.payable_amount, 2));
     Result<Invoice> back = read_cii(write_cii(credit));

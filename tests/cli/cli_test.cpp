@@ -260,7 +260,7 @@ TEST(Cli, ValidatePrintsTheSummary) {
                            " fatal, " + std::to_string(failed.error_count) + " errors\n");
     // The summary stays JSON whatever the invoice number holds.
     JsonCursor cursor{bad.out, 0};
-    Result<JsonValue> summary = parse_json_value(cursor, 0);
+    Result<JsonDocument> summary = parse_json_value(cursor, 0);
     ASSERT_TRUE(summary.ok());
     EXPECT_EQ(cursor.pos, bad.out.size() - 1);
 

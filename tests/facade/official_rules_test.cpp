@@ -225,7 +225,7 @@ class OfficialRules : public ::testing::Test {
             *problem += "no report " + report.string() + "\n";
             return rules;
         }
-        Result<XmlElement> root = parse_xml(testing::read_file(report.string()));
+        Result<XmlDocument> root = parse_xml(testing::read_file(report.string()));
         if (!root.ok()) {
             *problem += report.string() + ": " + root.error().to_string() + "\n";
             return rules;

@@ -122,9 +122,10 @@ TEST(ParseAny, PdfNestingIsBounded) {
 // nesting limit ends the reading, and no level inflates more than the largest candidate window
 // of each stream to test it.
 TEST(ParseAny, NestedPdfsOfOpenCommentsStayCheap) {
-    const std::string open_comment = "1 0 obj\n<< /Filter /FlateDecode >>\nstream\n" +
-                                     testing::zlib_fixed_huffman("<!--a", std::size_t{63} << 20) +
-                                     "\nendstream\nendobj\n";
+    // Marked like the invoice and before it, so that each is tested.
+    const std::string open_comment =
+        "1 0 obj\n<< /Type /EmbeddedFile /Filter /FlateDecode >>\nstream\n" +
+        testing::zlib_fixed_huffman("<!--a", std::size_t{63} << 20) + "\nendstream\nendobj\n";
     std::vector<std::string> levels = {write_cii(preset_b2b_de())};
     for (std::size_t level = 1; level <= MAX_PDF_NESTING + 1; ++level) {
         const std::string inner =

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,16 +19,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const JsonValue* member(const JsonValue& object, std::string_view key) {
-    for (const JsonMember& m : object.members) {
-        if (m.key == key) return &m.value;
+std::optional<JsonValue> member(const JsonValue& object, std::string_view key) {
+    for (const JsonMember m : object.members()) {
+        if (m.key == key) return m.value;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 std::string text_of(const JsonValue& object, std::string_view key) {
-    const JsonValue* value = member(object, key);
-    return value != nullptr ? value->text : std::string("<missing>");
+    const std::optional<JsonValue> value = member(object, key);
+    return value ? std::string(value->text()) : std::string("<missing>");
 }
 
 struct PageCase {
@@ -80,9 +81,9 @@ TEST(RenderHtmlBrowser, PresetPagesInChromium) {
         std::string line;
         ASSERT_TRUE(std::getline(lines, line)) << page.name;
         JsonCursor cursor{line, 0};
-        Result<JsonValue> parsed = parse_json_value(cursor, 0);
+        Result<JsonDocument> parsed = parse_json_value(cursor, 0);
         ASSERT_TRUE(parsed.ok()) << line;
-        const JsonValue& facts = parsed.value();
+        const JsonValue facts = parsed.value().root();
         const Language language = language_from_text(page.language);
         const bool german = language == Language::De;
         const bool credit = is_credit_note(page.invoice);
@@ -123,10 +124,10 @@ TEST(RenderHtmlBrowser, PresetPagesInChromium) {
             EXPECT_EQ(text_of(facts, "svg_path_start"), "M4 4h1v1h-1z");
             EXPECT_EQ(text_of(facts, "qr_caption"), "EPC/SEPA GiroCode QR");
         }
-        const JsonValue* requests = member(facts, "requests");
-        ASSERT_NE(requests, nullptr);
-        for (const JsonValue& url : requests->elements) {
-            EXPECT_EQ(url.text, "file://" + (dir / (page.name + ".html")).string());
+        const std::optional<JsonValue> requests = member(facts, "requests");
+        ASSERT_TRUE(requests.has_value());
+        for (const JsonValue url : requests->elements()) {
+            EXPECT_EQ(url.text(), "file://" + (dir / (page.name + ".html")).string());
         }
     }
 

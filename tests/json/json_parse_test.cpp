@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <string>
 #include <string_view>
@@ -11,18 +12,18 @@ namespace {
 // A compact rendering of a tree, so that a table can state the expected value as one text:
 // numbers are prefixed with #, strings are quoted but not escaped.
 std::string describe(const JsonValue& value) {
-    switch (value.type) {
+    switch (value.type()) {
         case JsonValue::Type::Null:
             return "null";
         case JsonValue::Type::Bool:
-            return value.boolean ? "true" : "false";
+            return value.boolean() ? "true" : "false";
         case JsonValue::Type::Number:
-            return "#" + value.text;
+            return "#" + std::string(value.text());
         case JsonValue::Type::String:
-            return "\"" + value.text + "\"";
+            return "\"" + std::string(value.text()) + "\"";
         case JsonValue::Type::Array: {
             std::string out = "[";
-            for (const JsonValue& element : value.elements) {
+            for (const JsonValue element : value.elements()) {
                 if (out.size() > 1) out += ',';
                 out += describe(element);
             }
@@ -30,9 +31,9 @@ std::string describe(const JsonValue& value) {
         }
         case JsonValue::Type::Object: {
             std::string out = "{";
-            for (const JsonMember& member : value.members) {
+            for (const JsonMember member : value.members()) {
                 if (out.size() > 1) out += ',';
-                out += "\"" + member.key + "\":" + describe(member.value);
+                out += "\"" + std::string(member.key) + "\":" + describe(member.value);
             }
             return out + "}";
         }
@@ -42,8 +43,8 @@ std::string describe(const JsonValue& value) {
 
 std::string error_of(std::string_view text, std::size_t depth = 0) {
     JsonCursor cursor{text, 0};
-    Result<JsonValue> result = parse_json_value(cursor, depth);
-    return result.ok() ? "parsed: " + describe(result.value()) : result.error().to_string();
+    Result<JsonDocument> result = parse_json_value(cursor, depth);
+    return result.ok() ? "parsed: " + describe(result.value().root()) : result.error().to_string();
 }
 
 std::string nested_arrays(std::size_t count, std::string_view inner) {
@@ -91,9 +92,9 @@ TEST(JsonParse, ReadsOneValueAndLeavesTheRest) {
     };
     for (const ValueCase& c : cases) {
         JsonCursor cursor{c.input, 0};
-        Result<JsonValue> result = parse_json_value(cursor, 0);
+        Result<JsonDocument> result = parse_json_value(cursor, 0);
         ASSERT_TRUE(result.ok()) << c.input << ": " << result.error().to_string();
-        EXPECT_EQ(describe(result.value()), c.expected) << c.input;
+        EXPECT_EQ(describe(result.value().root()), c.expected) << c.input;
         EXPECT_EQ(cursor.pos, c.end) << c.input;
     }
 }
@@ -166,7 +167,7 @@ TEST(JsonParse, QuotationMarkMessageIsTwelveCharacters) {
 TEST(JsonParse, PositionsCountFromTheStartOfTheText) {
     std::string_view text = "xx  [1,]";
     JsonCursor cursor{text, 2};
-    Result<JsonValue> result = parse_json_value(cursor, 0);
+    Result<JsonDocument> result = parse_json_value(cursor, 0);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().to_string(), "JSON error: Unexpected JSON token at byte 7");
 }
@@ -303,23 +304,65 @@ TEST(JsonParse, HugeStringsAndWideContainers) {
     }
     std::string text = "[\"" + body + "\"]";
     JsonCursor cursor{text, 0};
-    Result<JsonValue> result = parse_json_value(cursor, 0);
+    Result<JsonDocument> result = parse_json_value(cursor, 0);
     ASSERT_TRUE(result.ok());
-    ASSERT_EQ(result->elements.size(), 1u);
-    EXPECT_TRUE(result->elements[0].text == expected);
+    const JsonArray elements = result->root().elements();
+    ASSERT_EQ(elements.size(), 1u);
+    EXPECT_TRUE((*elements.begin()).text() == expected);
     EXPECT_EQ(cursor.pos, text.size());
 
     std::string wide = "[";
     for (int i = 0; i < 100000; ++i) wide += (i == 0 ? "" : ",") + std::to_string(i);
     wide += "]";
     JsonCursor wide_cursor{wide, 0};
-    Result<JsonValue> wide_result = parse_json_value(wide_cursor, 0);
+    Result<JsonDocument> wide_result = parse_json_value(wide_cursor, 0);
     ASSERT_TRUE(wide_result.ok());
-    ASSERT_EQ(wide_result->elements.size(), 100000u);
-    EXPECT_EQ(wide_result->elements[99999].text, "99999");
+    std::size_t count = 0;
+    for (const JsonValue element : wide_result->root().elements()) {
+        EXPECT_EQ(element.text(), std::to_string(count++));
+    }
+    EXPECT_EQ(count, 100000u);
 
     std::string unterminated = "\"" + std::string(1 << 20, 'x');
     EXPECT_EQ(error_of(unterminated), "JSON error: Unterminated JSON string");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BRENMOORWICK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRENMOORWICK_ASAN 1
+#endif
+#endif
+
+// The tree of any text costs at most about eight times the text, counted as the heap in use:
+// the cheapest values to write (one-digit numbers, empty containers and strings, members with
+// an empty key) each take one or two small nodes and no heap object of their own.
+TEST(JsonParse, TreeCostsAtMostEightTimesTheText) {
+#ifdef BRENMOORWICK_ASAN
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own accounts";
+#else
+    auto repeated = [](std::string_view open, std::string_view item, std::string_view close) {
+        std::string text(open);
+        while (text.size() < (std::size_t{4} << 20)) text += item;
+        text += close;
+        return text;
+    };
+    const std::string cases[] = {
+        repeated("[", "0,", "0]"),           repeated("[", "[],", "[]]"),
+        repeated("[", "{},", "{}]"),         repeated("[", "\"\",", "\"\"]"),
+        repeated("[", "\"\\u00e9\",", "1]"), repeated("{", "\"\":0,", "\"\":0}"),
+        repeated("[", "[[[[0]]]],", "0]"),   repeated("[\"", "abcdefgh", "\"]"),
+    };
+    for (const std::string& text : cases) {
+        const std::size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
+        JsonCursor cursor{text, 0};
+        Result<JsonDocument> result = parse_json_value(cursor, 0);
+        ASSERT_TRUE(result.ok()) << text.substr(0, 20);
+        const std::size_t after = mallinfo2().uordblks + mallinfo2().hblkhd;
+        EXPECT_LE(after - before, 8 * text.size()) << text.substr(0, 20);
+    }
+#endif
 }
 
 }  // namespace

@@ -32,12 +32,12 @@ std::string error_of(std::string_view text) {
     return result.ok() ? "parsed" : result.error().to_string();
 }
 
-// The members of a one-object JSON text, for the getters.
-std::vector<JsonMember> members_of(std::string_view text) {
+// A one-object JSON text, for the getters.
+JsonDocument document_of(std::string_view text) {
     JsonCursor cursor{text, 0};
-    Result<JsonValue> value = parse_json_value(cursor, 0);
-    EXPECT_TRUE(value.ok() && value->is_object()) << text;
-    return value.ok() ? value->members : std::vector<JsonMember>{};
+    Result<JsonDocument> value = parse_json_value(cursor, 0);
+    EXPECT_TRUE(value.ok() && value->root().is_object()) << text;
+    return std::move(value.value());
 }
 
 struct NamedPreset {
@@ -209,7 +209,8 @@ TEST(JsonRead, Getters) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.value));
-        std::vector<JsonMember> members = members_of("{\"k\":" + std::string(c.value) + "}");
+        const JsonDocument document = document_of("{\"k\":" + std::string(c.value) + "}");
+        const JsonObject members = document.root().members();
         EXPECT_EQ(json_get_string(members, "k"), c.text);
         EXPECT_EQ(json_get_bool(members, "k"), c.boolean);
         std::optional<Decimal> decimal = json_get_decimal(members, "k");
@@ -218,11 +219,12 @@ TEST(JsonRead, Getters) {
     }
 
     // The first member decides, even when it gives nothing.
-    std::vector<JsonMember> twice = members_of("{\"k\":null,\"k\":\"1\",\"k\":true}");
+    const JsonDocument document = document_of("{\"k\":null,\"k\":\"1\",\"k\":true}");
+    const JsonObject twice = document.root().members();
     EXPECT_EQ(json_get_string(twice, "k"), std::nullopt);
     EXPECT_EQ(json_get_bool(twice, "k"), std::nullopt);
     EXPECT_EQ(json_get_decimal(twice, "k"), std::nullopt);
-    EXPECT_EQ(json_get_string(members_of("{\"k\":\"a\",\"k\":\"b\"}"), "k"), "a");
+    EXPECT_EQ(json_get_string(document_of("{\"k\":\"a\",\"k\":\"b\"}").root().members(), "k"), "a");
 }
 
 TEST(JsonRead, ProfileAndCustomizationId) {
@@ -300,9 +302,12 @@ TEST(JsonRead, Parties) {
     EXPECT_EQ(ignored.seller, default_invoice().seller);
     EXPECT_EQ(ignored.buyer, default_invoice().buyer);
 
-    Party party = party_from_json(members_of(
-        "{\"id\":7,\"address\":{\"line2\":\"2. OG\",\"subdivision\":\"\",\"country_code\":\"AT\"},"
-        "\"address\":{\"country_code\":\"CH\"},\"contact\":\"x\"}"));
+    Party party =
+        party_from_json(document_of("{\"id\":7,\"address\":{\"line2\":\"2. "
+                                    "OG\",\"subdivision\":\"\",\"country_code\":\"AT\"},"
+                                    "\"address\":{\"country_code\":\"CH\"},\"contact\":\"x\"}")
+                            .root()
+                            .members());
     EXPECT_EQ(party.id, "7");
     EXPECT_EQ(party.address, (Address{"", "2. OG", "", "", std::nullopt, "AT"}));
     EXPECT_EQ(party.contact, std::nullopt);

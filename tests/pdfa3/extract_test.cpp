@@ -75,6 +75,10 @@ TEST(ExtractXmlFromPdf, ScanRules) {
          pdf({object("", CII + "first"), object(MARKED, CII + "second"),
               object(MARKED, CII + "third")}),
          "ok: " + CII + "second"},
+        {"marked streams that are no candidate leave the unmarked one",
+         pdf({object(MARKED, OTHER), object("", CII + "0"), object(FLATE_MARKED, "garbage"),
+              object(MARKED, OTHER)}),
+         "ok: " + CII + "0"},
         {"first unmarked candidate wins",
          pdf({object("", CII + "first"), object("", CII + "second")}), "ok: " + CII + "first"},
         {"each embedded-file marker counts",
@@ -134,7 +138,7 @@ TEST(ExtractXmlFromPdf, CandidateWindowStartsAfterTheProlog) {
         "",
         long_comment,
         "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<?producer x?>" + long_comment +
-            "<!DOCTYPE r [ <!ENTITY e \"a>b\"> <!-- ] > --> ]>\n  ",
+            "<!DOCTYPE r [ <!ELEMENT r ANY> <?p x?> <!-- c --> ]>\n  ",
         "<!--" + std::string(16384 - 7, 'L') + "-->",
         "<!--" + std::string(16385 - 7, 'L') + "-->",
     };
@@ -178,7 +182,7 @@ TEST(ExtractXmlFromPdf, CandidateWindowStartsAfterTheProlog) {
 
 // A stream that opens a prolog construct and never closes it is inflated to test it no further
 // than the largest window, however far the construct runs: 20 streams of a 63 MiB comment cost
-// what 20 ordinary streams do.
+// what 20 ordinary streams do. They are marked, so that all are tested before the invoice.
 TEST(ExtractXmlFromPdf, OpenPrologCostsOneWindowPerStream) {
     struct Case {
         std::string opener;
@@ -195,7 +199,7 @@ TEST(ExtractXmlFromPdf, OpenPrologCostsOneWindowPerStream) {
     };
     for (const auto& c : cases) {
         const std::string stream =
-            object("/Filter /FlateDecode", testing::zlib_fixed_huffman(c.opener + "a", c.run));
+            object(FLATE_MARKED, testing::zlib_fixed_huffman(c.opener + "a", c.run));
         std::vector<std::string> objects(c.streams, stream);
         objects.push_back(SPACER + object(MARKED, CII));
         PdfScanCost cost;

@@ -17,13 +17,17 @@ TEST(Trim, RemovesEveryUnicodeWhiteSpaceCharacter) {
 
 TEST(Trim, KeepsCharactersWithoutTheProperty) {
     // Zero-width space, byte order mark and NUL are not white space.
-    const std::string_view kept_chars[] = {"\xE2\x80\x8B", "\xEF\xBB\xBF", std::string_view("\0", 1)};
+    const std::string_view kept_chars[] = {"\xE2\x80\x8B", "\xEF\xBB\xBF",
+                                           std::string_view("\0", 1)};
     for (std::string_view kept : kept_chars) {
         std::string text = std::string(kept) + "a" + std::string(kept);
         EXPECT_EQ(trim(text), text);
     }
     // A stray byte that looks like the tail of U+00A0 stays.
-    EXPECT_EQ(trim("\xA0" "a"), "\xA0" "a");
+    EXPECT_EQ(trim("\xA0"
+                   "a"),
+              "\xA0"
+              "a");
     EXPECT_EQ(trim(" \xC2"), "\xC2");
 }
 
@@ -37,6 +41,20 @@ TEST(Utf8, ValidationRejectsMalformedSequences) {
     for (std::string_view bad : {"\x80", "\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
                                  "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80", "\xE2\x82"}) {
         EXPECT_FALSE(is_valid_utf8(bad)) << testing::PrintToString(bad);
+    }
+}
+
+// ASCII is validated many bytes a step: a sequence must be judged the same wherever it falls
+// relative to those steps, a sequence cut at the end of a step or of the text included.
+TEST(Utf8, ValidationIsTheSameAtEveryOffset) {
+    for (std::size_t before = 0; before <= 40; ++before) {
+        for (std::size_t after : {0, 1, 15, 16, 17}) {
+            const std::string pad_before(before, 'a');
+            const std::string pad_after(after, 'b');
+            EXPECT_TRUE(is_valid_utf8(pad_before + "\xE2\x82\xAC" + pad_after)) << before;
+            EXPECT_FALSE(is_valid_utf8(pad_before + "\xE2\x82" + pad_after)) << before;
+            EXPECT_FALSE(is_valid_utf8(pad_before + "\x80" + pad_after)) << before;
+        }
     }
 }
 

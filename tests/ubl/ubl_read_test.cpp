@@ -356,13 +356,10 @@ TEST(UblRead, AllowanceChargeAndPaymentMeans) {
     };
     for (const Case c : {Case{"TRUE", true}, Case{" true ", true}, Case{"True", true},
                          Case{"false", false}, Case{"1", false}, Case{"", false}}) {
-        const XmlElement element{
-            "AllowanceCharge",
-            std::nullopt,
-            "AllowanceCharge",
-            {},
-            "",
-            {XmlElement{"ChargeIndicator", std::nullopt, "ChargeIndicator", {}, c.indicator, {}}}};
+        const XmlElement indicator[] = {
+            {"ChargeIndicator", std::nullopt, "ChargeIndicator", {}, c.indicator, {}}};
+        const XmlElement element{"AllowanceCharge", std::nullopt, "AllowanceCharge", {}, "",
+                                 indicator};
         EXPECT_EQ(read_ubl_allowance_charge(element).is_charge, c.is_charge) << c.indicator;
     }
 

@@ -20,19 +20,19 @@ using testing::dec;
 using testing::invoice_with_every_element;
 using testing::read_ubl_ok;
 
-XmlElement parsed(const std::string& xml) {
-    Result<XmlElement> root = parse_xml(xml);
+XmlDocument parsed(const std::string& xml) {
+    Result<XmlDocument> root = parse_xml(xml);
     EXPECT_TRUE(root.ok()) << xml;
-    return root.ok() ? std::move(root).value() : XmlElement{};
+    return root.ok() ? std::move(root).value() : XmlDocument{};
 }
 
-XmlElement written(const Invoice& invoice) {
+XmlDocument written(const Invoice& invoice) {
     return parsed(write_ubl(invoice));
 }
 
 std::vector<std::string> child_names(const XmlElement& element) {
     std::vector<std::string> names;
-    for (const XmlElement& child : element.children) names.push_back(child.name);
+    for (const XmlElement& child : element.children) names.emplace_back(child.name);
     return names;
 }
 
@@ -46,7 +46,8 @@ TEST(UblWrite, CreditNoteDocumentKind) {
     for (const char* code : {"381", " 396 ", "81", "83", "261", "262", "532"}) {
         invoice.type_code = code;
         const std::string xml = write_ubl(invoice);
-        const XmlElement root = parsed(xml);
+        const XmlDocument root_document = parsed(xml);
+        const XmlElement& root = root_document.root();
         EXPECT_EQ(root.name, "ubl:CreditNote") << code;
         EXPECT_TRUE(xml.ends_with("\n</ubl:CreditNote>\n")) << code;
         EXPECT_EQ(*root.attribute("xmlns:ubl"),
@@ -58,7 +59,8 @@ TEST(UblWrite, CreditNoteDocumentKind) {
         EXPECT_NE(root.child_by_path({"CreditNoteLine", "CreditedQuantity"}), nullptr);
     }
     invoice.type_code = "380";
-    const XmlElement root = written(invoice);
+    const XmlDocument root_document = written(invoice);
+    const XmlElement& root = root_document.root();
     EXPECT_EQ(root.name, "ubl:Invoice");
     EXPECT_EQ(*root.attribute("xmlns:ubl"),
               "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2");
@@ -73,7 +75,8 @@ TEST(UblWrite, CreditNoteDocumentKind) {
 TEST(UblWrite, ElementOrderOfTheDocument) {
     Invoice invoice = invoice_with_every_element();
     invoice.notes = {{"AAI", "Text"}, {std::nullopt, "#AAI#literal"}};
-    const XmlElement root = written(invoice);
+    const XmlDocument root_document = written(invoice);
+    const XmlElement& root = root_document.root();
     const std::vector<std::string> expected{"cbc:CustomizationID",
                                             "cbc:ProfileID",
                                             "cbc:ID",
@@ -102,7 +105,7 @@ TEST(UblWrite, ElementOrderOfTheDocument) {
     EXPECT_EQ(names, expected);
     std::vector<std::string> notes;
     for (const XmlElement& child : root.children) {
-        if (child.local_name == "Note") notes.push_back(child.text);
+        if (child.local_name == "Note") notes.emplace_back(child.text);
     }
     EXPECT_EQ(notes, (std::vector<std::string>{"#AAI#Text", "#AAI#literal"}));
     EXPECT_EQ(child_names(*root.child_by_path({"LegalMonetaryTotal"})),
@@ -133,7 +136,8 @@ TEST(UblWrite, ValuesAsStored) {
     invoice.totals = Totals{};
     const std::string xml = write_ubl(invoice);
     EXPECT_NE(xml.find("<cbc:IssueDate> 2024-05-31 </cbc:IssueDate>"), std::string::npos);
-    const XmlElement root = parsed(xml);
+    const XmlDocument root_document = parsed(xml);
+    const XmlElement& root = root_document.root();
     EXPECT_EQ(root.child_text("CustomizationID"), profile_customization_id(Profile::Minimum));
     // The minimum profile still gets its lines and every total.
     EXPECT_EQ(root.child_by_path({"InvoiceLine"}) != nullptr, !invoice.lines.empty());
@@ -149,7 +153,7 @@ TEST(UblWrite, ValuesAsStored) {
     std::size_t amounts = 0;
     visit_all(root, [&](const XmlElement& element) {
         const bool is_amount = element.local_name.ends_with("Amount");
-        const std::string* currency = element.attribute("currencyID");
+        const std::string_view* currency = element.attribute("currencyID");
         EXPECT_EQ(is_amount, currency != nullptr) << element.name;
         if (currency) {
             EXPECT_EQ(*currency, "") << element.name;
@@ -187,11 +191,11 @@ TEST(UblWrite, RecordTotalsFollowTheDocumentRecords) {
         }
         if (c.line_allowance) invoice.lines.front().allowances_charges.push_back(AllowanceCharge{});
         std::vector<std::string> sums;
-        const XmlElement root = written(invoice);
+        const XmlDocument root = written(invoice);
         for (const XmlElement& total : root.child_by_path({"LegalMonetaryTotal"})->children) {
             if (total.name == "cbc:ChargeTotalAmount" || total.name == "cbc:AllowanceTotalAmount") {
                 EXPECT_EQ(total.text, "0.00") << c.label;
-                sums.push_back(total.name);
+                sums.emplace_back(total.name);
             }
         }
         EXPECT_EQ(sums, c.written) << c.label;
@@ -213,7 +217,8 @@ TEST(UblWrite, CategoryOHasNoPercent) {
         invoice.allowances_charges = {
             AllowanceCharge{false, dec("1"), {}, {}, {}, {}, c.category, dec("19")},
             AllowanceCharge{false, dec("1"), {}, {}, {}, {}, c.category, {}}};
-        const XmlElement root = written(invoice);
+        const XmlDocument root_document = written(invoice);
+        const XmlElement& root = root_document.root();
         const char* where = c.category;
         EXPECT_EQ(
             root.child_by_path({"TaxTotal", "TaxSubtotal", "TaxCategory", "Percent"}) != nullptr,
@@ -232,7 +237,8 @@ TEST(UblWrite, CategoryOHasNoPercent) {
     Invoice invoice = preset_b2b_de();
     invoice.allowances_charges = {AllowanceCharge{true, dec("1"), {}, {}, {}, {}, {}, dec("7")},
                                   AllowanceCharge{true, dec("1"), {}, {}, {}, {}, {}, {}}};
-    const XmlElement root = written(invoice);
+    const XmlDocument root_document = written(invoice);
+    const XmlElement& root = root_document.root();
     std::vector<const XmlElement*> records;
     for (const XmlElement& child : root.children) {
         if (child.local_name == "AllowanceCharge") records.push_back(&child);
@@ -263,7 +269,9 @@ TEST(UblWrite, LineQuantitiesAndUnits) {
         invoice.lines[0].base_quantity = c.base_quantity;
         invoice.lines[0].quantity = dec("2.50");
         invoice.lines[0].net_price = dec("12.5");
-        const XmlElement line = *written(invoice).child_by_path({"InvoiceLine"});
+        const XmlDocument root_document = written(invoice);
+        const XmlElement& root = root_document.root();
+        const XmlElement& line = *root.child_by_path({"InvoiceLine"});
         const XmlElement& quantity = *line.child_by_path({"InvoicedQuantity"});
         EXPECT_EQ(quantity.text, "2.5");
         EXPECT_EQ(*quantity.attribute("unitCode"), c.quantity_unit) << c.unit;
@@ -289,7 +297,8 @@ TEST(UblWrite, PartyAndPaymentMeans) {
     seller.address = Address{};
     invoice.payment_means = {PaymentMeans{"58", "SEPA", {}, {}, {}, {}},
                              PaymentMeans{"30", {}, {}, {}, {}, "BIC1"}};
-    const XmlElement root = written(invoice);
+    const XmlDocument root_document = written(invoice);
+    const XmlElement& root = root_document.root();
     const XmlElement& party = *root.child_by_path({"AccountingSupplierParty", "Party"});
     EXPECT_EQ(*party.child_by_path({"EndpointID"})->attribute("schemeID"), "EM");
     EXPECT_EQ(party.child_by_path({"PartyName"}), nullptr);

@@ -48,10 +48,11 @@ std::string attribute_normalised(std::string_view value) {
 }
 
 void dump(const XmlElement& e, std::size_t depth, std::string& out) {
-    out += std::to_string(depth) + " " + e.name + " [";
+    out += std::to_string(depth) + " " + std::string(e.name) + " [";
     for (std::size_t i = 0; i < e.attributes.size(); ++i) {
         if (i > 0) out += ' ';
-        out += e.attributes[i].name + "=" + hex(attribute_normalised(e.attributes[i].value));
+        out += std::string(e.attributes[i].name) + "=" +
+               hex(attribute_normalised(e.attributes[i].value));
     }
     out += "] " + hex(line_ends_normalised(e.text)) + "\n";
     for (const XmlElement& child : e.children) dump(child, depth + 1, out);
@@ -83,9 +84,9 @@ TEST(XmlCorpus, TreesAgreeWithExpat) {
     std::string ours;
     for (const std::string& file : files) {
         ours += "== " + file + "\n";
-        Result<XmlElement> parsed = parse_xml(testing::read_file(file));
+        Result<XmlDocument> parsed = parse_xml(testing::read_file(file));
         ASSERT_TRUE(parsed.ok()) << file << ": " << parsed.error().to_string();
-        dump(parsed.value(), 0, ours);
+        dump(parsed.value().root(), 0, ours);
     }
     if (ours != expected) {
         std::istringstream a(ours), b(expected);

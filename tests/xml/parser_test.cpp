@@ -12,17 +12,20 @@ namespace {
 // name, then (attr=value,...) when there are attributes, "text" when there is text, and
 // [child child] when there are children. A present prefix shows as {prefix|local}.
 std::string describe(const XmlElement& element) {
-    std::string out = element.name;
-    if (element.prefix) out += "{" + *element.prefix + "|" + element.local_name + "}";
+    std::string out(element.name);
+    if (element.prefix) {
+        out += "{" + std::string(*element.prefix) + "|" + std::string(element.local_name) + "}";
+    }
     if (!element.attributes.empty()) {
         out += '(';
         for (std::size_t i = 0; i < element.attributes.size(); ++i) {
             if (i > 0) out += ',';
-            out += element.attributes[i].name + "=" + element.attributes[i].value;
+            out += std::string(element.attributes[i].name) + "=" +
+                   std::string(element.attributes[i].value);
         }
         out += ')';
     }
-    if (!element.text.empty()) out += "\"" + element.text + "\"";
+    if (!element.text.empty()) out += "\"" + std::string(element.text) + "\"";
     if (!element.children.empty()) {
         out += '[';
         for (std::size_t i = 0; i < element.children.size(); ++i) {
@@ -36,9 +39,9 @@ std::string describe(const XmlElement& element) {
 
 // Either the described tree or the error's full text.
 std::string outcome(const std::string& document) {
-    Result<XmlElement> parsed = parse_xml(document);
+    Result<XmlDocument> parsed = parse_xml(document);
     if (!parsed.ok()) return parsed.error().to_string();
-    return describe(parsed.value());
+    return describe(parsed.value().root());
 }
 
 std::string nested(std::size_t levels) {
@@ -209,6 +212,39 @@ TEST(ParseXml, ReferencesAnywhereInARun) {
                 << before << " " << after;
         }
     }
+}
+
+// References are decoded over the document's copy of the text: what follows a decoded run or
+// value, names and later references included, must read as written.
+TEST(ParseXml, DecodedTextsLeaveTheRestIntact) {
+    const std::vector<Case> cases = {
+        {"values of several references, then a plain one",
+         "<a x=\"&lt;&#x10000;y\" z=\"&amp;&amp;\" w=\"v\"/>", "a(x=<\xF0\x90\x80\x80y,z=&&,w=v)"},
+        {"a decoded run joined with later pieces", "<a>&#65;&lt;<b c=\"&#x20AC;\"/>t&amp;</a>",
+         "a\"A<t&\"[b(c=\xE2\x82\xAC)]"},
+        {"a decoded run before the end tag", "<p:a>&#x30;&#x31;&#x32;</p:a>", "p:a{p|a}\"012\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(outcome(c.document), c.expected) << c.what;
+}
+
+// The tree lives in the document, not in the text it was parsed from, and a move keeps it.
+TEST(ParseXml, DocumentOwnsItsTreeAcrossMoves) {
+    auto parse = [] {
+        std::string text = "<r a=\"&amp;1\"><c>x&lt;</c><c>y<![CDATA[z]]></c></r>";
+        Result<XmlDocument> parsed = parse_xml(text);
+        text.assign(text.size(), '#');  // the input is gone once parsed
+        EXPECT_TRUE(parsed.ok());
+        return std::move(parsed).value();
+    };
+    std::vector<XmlDocument> documents;
+    for (int i = 0; i < 9; ++i) documents.push_back(parse());  // moved as the vector grows
+    XmlDocument last = parse();
+    last = std::move(documents.back());
+    for (const XmlElement* root : {&documents.front().root(), &last.root()}) {
+        EXPECT_EQ(describe(*root), "r(a=&1)[c\"x<\" c\"yz\"]");
+    }
+    EXPECT_EQ(describe(documents.back().root()), "");  // moved from: empty, not dangling
+    EXPECT_TRUE(documents.front().root() == last.root());
 }
 
 TEST(DecodeEntities, References) {

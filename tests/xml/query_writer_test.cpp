@@ -9,14 +9,14 @@
 namespace brenmoorwick {
 namespace {
 
-XmlElement parse_ok(std::string_view document) {
-    Result<XmlElement> parsed = parse_xml(document);
+XmlDocument parse_ok(std::string_view document) {
+    Result<XmlDocument> parsed = parse_xml(document);
     EXPECT_TRUE(parsed.ok()) << (parsed.ok() ? "" : parsed.error().to_string());
-    return parsed.ok() ? std::move(parsed).value() : XmlElement{};
+    return parsed.ok() ? std::move(parsed).value() : XmlDocument{};
 }
 
 TEST(XmlQueries, AttributeMatchesByNameOrLocalPartFirstInOrder) {
-    XmlElement e =
+    const XmlDocument e =
         parse_ok("<id a:schemeID=\"1\" schemeID=\"2\" xmlns:a=\"u\" b:c:d=\"3\" v=\" x \"/>");
     ASSERT_NE(e.attribute("schemeID"), nullptr);
     EXPECT_EQ(*e.attribute("schemeID"), "1");
@@ -30,13 +30,14 @@ TEST(XmlQueries, AttributeMatchesByNameOrLocalPartFirstInOrder) {
 }
 
 TEST(XmlQueries, PathsFollowTheFirstChildOfEachLocalName) {
-    XmlElement root = parse_ok(
+    const XmlDocument root_document = parse_ok(
         "<r:Root xmlns:r=\"u\">"
         "<r:A><B>first</B></r:A>"
         "<A><B>second</B><C>c</C></A>"
         "<N>  </N><N>X</N>"
         "<T>\n  line one\n  line two \n</T>"
         "</r:Root>");
+    const XmlElement& root = root_document.root();
     EXPECT_EQ(root.child_by_path({}), &root);
     ASSERT_NE(root.child_by_path({"A", "B"}), nullptr);
     EXPECT_EQ(root.path_text({"A", "B"}), "first");
@@ -56,7 +57,9 @@ TEST(XmlQueries, PathsFollowTheFirstChildOfEachLocalName) {
 
 TEST(XmlQueries, TrimmingIsUnicodeWhiteSpace) {
     // No-break space, ideographic space and line separator around the value.
-    XmlElement e = parse_ok("<a><b>\xC2\xA0\xE3\x80\x80v\xE2\x80\xA8</b><c>\xC2\xA0</c></a>");
+    const XmlDocument e_document =
+        parse_ok("<a><b>\xC2\xA0\xE3\x80\x80v\xE2\x80\xA8</b><c>\xC2\xA0</c></a>");
+    const XmlElement& e = e_document.root();
     EXPECT_EQ(e.child_text("b"), "v");
     EXPECT_EQ(e.child_text("c"), std::nullopt);
 }
@@ -123,7 +126,8 @@ TEST(XmlWriter, TextSurvivesWriteAndRead) {
     w.text_element("r:T", {{"v", awkward}}, awkward);
     w.text_element("r:C", std::string("bell\a", 5));
     w.close();
-    XmlElement root = parse_ok(w.buf);
+    const XmlDocument root_document = parse_ok(w.buf);
+    const XmlElement& root = root_document.root();
     ASSERT_EQ(root.children.size(), 2u);
     EXPECT_EQ(root.children[0].text, awkward);
     EXPECT_EQ(*root.children[0].attribute("v"), awkward);

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,26 +23,182 @@ inline constexpr std::size_t MAX_JSON_DEPTH = 64;
 // The largest JSON text read, as for XML.
 inline constexpr std::size_t MAX_JSON_BYTES = 33554432;
 
+class JsonValue;
 struct JsonMember;
 
-struct JsonValue {
-    enum class Type { Null, Bool, Number, String, Array, Object };
+namespace json_detail {
 
-    Type type = Type::Null;
-    bool boolean = false;
-    // The number token as written, or the unescaped string.
-    std::string text;
-    std::vector<JsonValue> elements;
-    std::vector<JsonMember> members;
+// One value of a tree, eight bytes: the type in the low three bits of `head` and above them the
+// length of a text, the number of elements or members of a container, or a boolean; `ref` is
+// where a text starts in the tree's text store, or for a container the index just past its
+// last descendant. Values lie in document order, each container followed by its contents (an
+// object's as key and value in turn), so an empty array or object costs one node and nothing
+// more.
+struct Node {
+    std::uint32_t head = 0;
+    std::uint32_t ref = 0;
+};
 
-    bool is_null() const { return type == Type::Null; }
-    bool is_object() const { return type == Type::Object; }
-    bool is_array() const { return type == Type::Array; }
+struct Tree {
+    std::deque<Node> nodes;  // grows in blocks: no copy of what is there, little slack
+    std::string texts;       // every number token, string and key, one after the other
+};
+
+// Forward iteration over the values (and keys) that follow one another inside a container.
+class Cursor {
+  public:
+    Cursor(const Tree* tree, std::uint32_t index) : tree_(tree), index_(index) {}
+    bool operator==(const Cursor&) const = default;
+    JsonValue value() const;
+    // The index just past the value here and everything in it.
+    std::uint32_t next() const;
+
+    const Tree* tree_;
+    std::uint32_t index_;
+};
+
+}  // namespace json_detail
+
+class JsonArray;
+class JsonObject;
+
+// A value inside a JsonDocument, valid as long as the document is; cheap to copy.
+class JsonValue {
+  public:
+    enum class Type : std::uint8_t { Null, Bool, Number, String, Array, Object };
+
+    JsonValue(const json_detail::Tree* tree, std::uint32_t index) : tree_(tree), index_(index) {}
+
+    Type type() const { return static_cast<Type>(node().head & 7u); }
+    bool is_null() const { return type() == Type::Null; }
+    bool is_object() const { return type() == Type::Object; }
+    bool is_array() const { return type() == Type::Array; }
+    bool boolean() const { return type() == Type::Bool && (node().head >> 3) != 0; }
+    // The number token as written, or the unescaped string; empty for any other type.
+    std::string_view text() const;
+    // Empty unless the value is of that type.
+    JsonArray elements() const;
+    JsonObject members() const;
+
+  private:
+    const json_detail::Node& node() const { return tree_->nodes[index_]; }
+    std::uint32_t count() const { return node().head >> 3; }
+
+    const json_detail::Tree* tree_;
+    std::uint32_t index_;
 };
 
 struct JsonMember {
-    std::string key;
+    std::string_view key;
     JsonValue value;
+};
+
+// The elements of an array, in document order.
+class JsonArray {
+  public:
+    class iterator {
+      public:
+        using value_type = JsonValue;
+        using difference_type = std::ptrdiff_t;
+        explicit iterator(json_detail::Cursor at) : at_(at) {}
+        JsonValue operator*() const { return at_.value(); }
+        iterator& operator++() {
+            at_.index_ = at_.next();
+            return *this;
+        }
+        bool operator==(const iterator&) const = default;
+
+      private:
+        json_detail::Cursor at_;
+    };
+
+    JsonArray(const json_detail::Tree* tree, std::uint32_t first, std::uint32_t end,
+              std::uint32_t size)
+        : tree_(tree), first_(first), end_(end), size_(size) {}
+    iterator begin() const { return iterator({tree_, first_}); }
+    iterator end() const { return iterator({tree_, end_}); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+  private:
+    const json_detail::Tree* tree_;
+    std::uint32_t first_;
+    std::uint32_t end_;
+    std::uint32_t size_;
+};
+
+// The members of an object, in document order, repeated keys included.
+class JsonObject {
+  public:
+    class iterator {
+      public:
+        using value_type = JsonMember;
+        using difference_type = std::ptrdiff_t;
+        explicit iterator(json_detail::Cursor at) : at_(at) {}
+        JsonMember operator*() const {
+            return JsonMember{at_.value().text(),
+                              json_detail::Cursor{at_.tree_, at_.index_ + 1}.value()};
+        }
+        iterator& operator++() {
+            at_.index_ = json_detail::Cursor{at_.tree_, at_.index_ + 1}.next();
+            return *this;
+        }
+        bool operator==(const iterator&) const = default;
+
+      private:
+        json_detail::Cursor at_;
+    };
+
+    JsonObject(const json_detail::Tree* tree, std::uint32_t first, std::uint32_t end,
+               std::uint32_t size)
+        : tree_(tree), first_(first), end_(end), size_(size) {}
+    iterator begin() const { return iterator({tree_, first_}); }
+    iterator end() const { return iterator({tree_, end_}); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+  private:
+    const json_detail::Tree* tree_;
+    std::uint32_t first_;
+    std::uint32_t end_;
+    std::uint32_t size_;
+};
+
+inline JsonValue json_detail::Cursor::value() const {
+    return JsonValue(tree_, index_);
+}
+
+inline std::uint32_t json_detail::Cursor::next() const {
+    const Node& node = tree_->nodes[index_];
+    const auto type = static_cast<JsonValue::Type>(node.head & 7u);
+    return type == JsonValue::Type::Array || type == JsonValue::Type::Object ? node.ref
+                                                                             : index_ + 1;
+}
+
+inline std::string_view JsonValue::text() const {
+    if (type() != Type::Number && type() != Type::String) return {};
+    return std::string_view(tree_->texts).substr(node().ref, count());
+}
+
+inline JsonArray JsonValue::elements() const {
+    if (!is_array()) return JsonArray(tree_, 0, 0, 0);
+    return JsonArray(tree_, index_ + 1, node().ref, count());
+}
+
+inline JsonObject JsonValue::members() const {
+    if (!is_object()) return JsonObject(tree_, 0, 0, 0);
+    return JsonObject(tree_, index_ + 1, node().ref, count());
+}
+
+// A parsed JSON value and everything in it. It owns all its texts and children; the values and
+// texts it hands out stay valid while it lives, wherever it is moved.
+class JsonDocument {
+  public:
+    explicit JsonDocument(std::unique_ptr<json_detail::Tree> tree) : tree_(std::move(tree)) {}
+    JsonValue root() const { return JsonValue(tree_.get(), 0); }
+
+  private:
+    std::unique_ptr<json_detail::Tree> tree_;
 };
 
 // A borrowed text and a byte position into it; messages report positions of this cursor.
@@ -49,7 +208,8 @@ struct JsonCursor {
 };
 
 // Reads one value at the given nesting depth (the root is depth 0); leaves what follows unread.
-Result<JsonValue> parse_json_value(JsonCursor& cursor, std::size_t depth);
+// A text longer than MAX_JSON_BYTES is refused before it is read.
+Result<JsonDocument> parse_json_value(JsonCursor& cursor, std::size_t depth);
 // Reads one string token; the cursor must stand on its opening quotation mark.
 Result<std::string> parse_json_string(JsonCursor& cursor);
 

@@ -70,12 +70,4 @@ bool is_valid_utf8(std::string_view text);
 // Appends the UTF-8 form of a scalar value; surrogates and values beyond U+10FFFF become U+FFFD.
 void append_utf8(std::string& out, char32_t code);
 
-// The number of bytes before the first element of an XML text: a UTF-8 byte order mark, then
-// white space, the XML declaration, processing instructions, comments and a DOCTYPE in any
-// order. The marker windows of format detection start counting after it, since real files open
-// with long licence or generator comments. An unterminated construct is not part of it. With
-// `complete` false the text may be only the start of a document: none is returned when it ends
-// before the prolog does.
-std::optional<std::size_t> xml_prolog_length(std::string_view text, bool complete = true);
-
 }  // namespace brenmoorwick

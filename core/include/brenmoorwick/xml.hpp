@@ -17,9 +17,12 @@ inline constexpr std::size_t MAX_XML_BYTES = 33554432;
 inline constexpr std::size_t MAX_XML_DEPTH = 64;
 inline constexpr std::size_t MAX_XML_NODES = 100000;
 
+// Every name and text of a parsed document is a view into the document's own storage (its copy
+// of the input, or its arena where a text was decoded or joined from several pieces): the views
+// stay valid while the document lives, wherever it is moved, and never longer.
 struct XmlAttribute {
-    std::string name;   // as written, prefix included
-    std::string value;  // entities decoded, white space kept
+    std::string_view name;   // as written, prefix included
+    std::string_view value;  // entities decoded, white space kept
 
     bool operator==(const XmlAttribute&) const = default;
 };
@@ -27,15 +30,15 @@ struct XmlAttribute {
 // One element of a parsed document. Names are kept as written: namespaces are not resolved, and
 // the readers select by local name.
 struct XmlElement {
-    std::string name;
-    std::optional<std::string> prefix;  // before the first ':'; absent without a ':'
-    std::string local_name;             // after the first ':', or the whole name
-    std::vector<XmlAttribute> attributes;
-    std::string text;  // own character data and CDATA, joined, untrimmed
-    std::vector<XmlElement> children;
+    std::string_view name;
+    std::optional<std::string_view> prefix;  // before the first ':'; absent without a ':'
+    std::string_view local_name;             // after the first ':', or the whole name
+    std::span<const XmlAttribute> attributes;
+    std::string_view text;  // own character data and CDATA, joined, untrimmed
+    std::span<const XmlElement> children;
 
     // Value of the first attribute whose name, or whose part after the first ':', equals `name`.
-    const std::string* attribute(std::string_view name) const;
+    const std::string_view* attribute(std::string_view name) const;
     // Follows the first child of each local name in turn; the element itself for an empty path.
     const XmlElement* child_by_path(std::span<const std::string_view> path) const;
     const XmlElement* child_by_path(std::initializer_list<std::string_view> path) const {
@@ -49,11 +52,56 @@ struct XmlElement {
         return path_text(std::span<const std::string_view>(path.begin(), path.size()));
     }
 
-    bool operator==(const XmlElement&) const = default;
+    // Equal names, attributes and texts, and equal children in order, all the way down.
+    friend bool operator==(const XmlElement& a, const XmlElement& b);
 };
 
-// Parses a whole document (valid UTF-8, optional byte order mark) into its root element.
-Result<XmlElement> parse_xml(std::string_view text);
+// A parsed document: its root element, and the memory that every view of the tree points into.
+// Move-only; a move keeps every view valid, since the storage itself does not move. The root is
+// read through the document's own members or `root()`; the document does not convert to an
+// XmlElement by itself, so that no copy of the root can silently outlive it.
+class XmlDocument : private XmlElement {
+  public:
+    XmlDocument() = default;
+    XmlDocument(XmlDocument&& other) noexcept;
+    XmlDocument& operator=(XmlDocument&& other) noexcept;
+    XmlDocument(const XmlDocument&) = delete;
+    XmlDocument& operator=(const XmlDocument&) = delete;
+    ~XmlDocument();
+
+    const XmlElement& root() const { return *this; }
+
+    using XmlElement::attribute;
+    using XmlElement::attributes;
+    using XmlElement::child_by_path;
+    using XmlElement::child_text;
+    using XmlElement::children;
+    using XmlElement::local_name;
+    using XmlElement::name;
+    using XmlElement::path_text;
+    using XmlElement::prefix;
+    using XmlElement::text;
+
+    // One block of the document's storage; blocks form a list freed with the document.
+    struct Block;
+
+  private:
+    friend class XmlDocumentBuilder;
+    Block* blocks_ = nullptr;
+};
+
+// Parses a whole document (valid UTF-8, optional byte order mark). The text is copied once into
+// the document, so it need not outlive the call.
+Result<XmlDocument> parse_xml(std::string_view text);
+
+// The number of bytes before the first element of an XML text: a UTF-8 byte order mark, then
+// white space, the XML declaration, processing instructions, comments and a DOCTYPE in any
+// order, each ending where the parser ends it (a DOCTYPE at the '>' that closes its own '<',
+// quotes and comments inside it not told apart). The marker windows of format detection start
+// counting after it, since real files open with long licence or generator comments. An
+// unterminated construct is not part of it. With `complete` false the text may be only the start
+// of a document: none is returned when it ends before the prolog does.
+std::optional<std::size_t> xml_prolog_length(std::string_view text, bool complete = true);
 
 // Replaces the five predefined entities and numeric character references in one text run or
 // attribute value.

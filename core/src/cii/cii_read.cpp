@@ -128,7 +128,7 @@ TaxBreakdown read_tax_breakdown(const XmlElement& x) {
 Decimal read_tax_total(const XmlElement& m, const std::string& currency) {
     for (const XmlElement& c : m.children) {
         if (c.local_name != "TaxTotalAmount") continue;
-        const std::string* currency_id = c.attribute("currencyID");
+        const std::string_view* currency_id = c.attribute("currencyID");
         if (currency_id && *currency_id != currency) continue;
         std::optional<Decimal> amount = parse_number(std::string(trim(c.text)));
         if (amount) return *amount;
@@ -175,7 +175,7 @@ InvoiceLine read_line(const XmlElement& l) {
             l.child_by_path({"SpecifiedLineTradeDelivery", "BilledQuantity"})) {
         // A quantity element that says nothing readable still bills one unit.
         line.quantity = parse_number(std::string(trim(billed->text))).value_or(Decimal::one());
-        if (const std::string* unit = billed->attribute("unitCode")) line.unit_code = *unit;
+        if (const std::string_view* unit = billed->attribute("unitCode")) line.unit_code = *unit;
     }
 
     if (const XmlElement* s = child(l, "SpecifiedLineTradeSettlement")) {
@@ -301,7 +301,7 @@ Party read_cii_party(const XmlElement& e) {
         std::string_view id = trim(uri->text);
         if (!id.empty()) {
             party.endpoint_id = std::string(id);
-            if (const std::string* scheme = uri->attribute("schemeID")) party.endpoint_scheme = *scheme;
+            if (const std::string_view* scheme = uri->attribute("schemeID")) party.endpoint_scheme = *scheme;
         }
     }
     each_child(e, "SpecifiedTaxRegistration", [&](const XmlElement& registration) {
@@ -309,7 +309,7 @@ Party read_cii_party(const XmlElement& e) {
         if (!id) return;
         std::string_view value = trim(id->text);
         if (value.empty()) return;
-        const std::string* scheme = id->attribute("schemeID");
+        const std::string_view* scheme = id->attribute("schemeID");
         OptText& target = (scheme && *scheme == "FC") ? party.tax_number : party.vat_id;
         target = std::string(value);
     });
@@ -331,12 +331,12 @@ AllowanceCharge read_cii_allowance_charge(const XmlElement& a) {
 }
 
 Result<Invoice> read_cii(std::string_view text) {
-    Result<XmlElement> parsed = parse_xml(text);
+    Result<XmlDocument> parsed = parse_xml(text);
     if (!parsed.ok()) return parsed.take_error();
-    const XmlElement& root = parsed.value();
+    const XmlElement& root = parsed.value().root();
     if (root.local_name != "CrossIndustryInvoice") {
         return Error(Error::Kind::Parse,
-                     "Expected CrossIndustryInvoice root element, found <" + root.local_name + ">");
+                     "Expected CrossIndustryInvoice root element, found <" + std::string(root.local_name) + ">");
     }
 
     Invoice invoice = default_invoice();

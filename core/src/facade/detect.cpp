@@ -3,6 +3,7 @@
 #include "brenmoorwick/facade.hpp"
 #include "brenmoorwick/pdfa3.hpp"
 #include "brenmoorwick/text.hpp"
+#include "brenmoorwick/xml.hpp"
 
 namespace brenmoorwick {
 

@@ -2,8 +2,8 @@
 //
 // The depth is checked before a nested value is entered, not inside it, so no input can take
 // the recursion deeper than MAX_JSON_DEPTH + 1 levels (one Parser::value frame and one
-// container frame each). Values are built in place inside their parent's vectors, which keeps
-// those frames small and spares a move per value.
+// container frame each). Values are appended to the tree in document order as they are read,
+// and a container's node is filled in when it closes.
 
 #include <optional>
 #include <string>
@@ -59,13 +59,22 @@ constexpr bool is_low_surrogate(char32_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
+using json_detail::Node;
+using Type = JsonValue::Type;
+
+constexpr Node node(Type type, std::size_t size, std::size_t ref) {
+    return Node{static_cast<std::uint32_t>(size << 3) | static_cast<std::uint32_t>(type),
+                static_cast<std::uint32_t>(ref)};
+}
+
 class Parser {
   public:
-    explicit Parser(JsonCursor& cursor) : text_(cursor.text), pos_(cursor.pos) {}
+    Parser(JsonCursor& cursor, json_detail::Tree& tree)
+        : text_(cursor.text), pos_(cursor.pos), tree_(tree) {}
 
     // Each returns false after storing the error; the caller then unwinds without looking at
-    // the partial result.
-    bool value(JsonValue& out, std::size_t depth);
+    // the partial result. `value` appends the value's nodes to the tree.
+    bool value(std::size_t depth);
     bool string(std::string& out);
 
     Error take_error() { return std::move(*error_); }
@@ -88,98 +97,118 @@ class Parser {
         return true;
     }
 
-    void number(std::string& out) {
+    void number() {
         std::size_t start = pos_;
         while (pos_ < text_.size() && is_number_byte(text_[pos_])) ++pos_;
-        out.assign(text_.substr(start, pos_ - start));
+        tree_.nodes.push_back(node(Type::Number, pos_ - start, tree_.texts.size()));
+        tree_.texts.append(text_.substr(start, pos_ - start));
     }
 
-    bool array(JsonValue& out, std::size_t depth);
-    bool object(JsonValue& out, std::size_t depth);
+    // A string value or an object key.
+    bool string_node() {
+        const std::size_t start = tree_.texts.size();
+        if (!string(tree_.texts)) return false;
+        tree_.nodes.push_back(node(Type::String, tree_.texts.size() - start, start));
+        return true;
+    }
+
+    // Closes the container whose node is at `self`: its contents are the nodes after it.
+    void finish(std::size_t self, Type type, std::size_t count) {
+        tree_.nodes[self] = node(type, count, tree_.nodes.size());
+    }
+
+    bool array(std::size_t depth);
+    bool object(std::size_t depth);
     bool escape(std::string& out, char32_t& pending_high);
     bool unicode_escape(char32_t& code);
 
     std::string_view text_;
     std::size_t& pos_;
+    json_detail::Tree& tree_;
     std::optional<Error> error_;
 };
 
 // The caller has checked the depth.
-bool Parser::value(JsonValue& out, std::size_t depth) {
+bool Parser::value(std::size_t depth) {
     skip_space();
     if (at_end()) return fail(unexpected_token(pos_));
     char c = text_[pos_];
     switch (c) {
         case '"':
-            out.type = JsonValue::Type::String;
-            return string(out.text);
+            return string_node();
         case '{':
-            out.type = JsonValue::Type::Object;
-            return object(out, depth);
+            return object(depth);
         case '[':
-            out.type = JsonValue::Type::Array;
-            return array(out, depth);
+            return array(depth);
         case 't':
-            out.type = JsonValue::Type::Bool;
-            out.boolean = true;
+            tree_.nodes.push_back(node(Type::Bool, 1, 0));
             return literal("true");
         case 'f':
-            out.type = JsonValue::Type::Bool;
-            out.boolean = false;
+            tree_.nodes.push_back(node(Type::Bool, 0, 0));
             return literal("false");
         case 'n':
-            out.type = JsonValue::Type::Null;
+            tree_.nodes.push_back(node(Type::Null, 0, 0));
             return literal("null");
         default:
             if (c == '-' || is_ascii_digit(c)) {
-                out.type = JsonValue::Type::Number;
-                number(out.text);
+                number();
                 return true;
             }
             return fail(unexpected_token(pos_));
     }
 }
 
-bool Parser::array(JsonValue& out, std::size_t depth) {
+bool Parser::array(std::size_t depth) {
+    const std::size_t self = tree_.nodes.size();
+    tree_.nodes.emplace_back();
     ++pos_;
     skip_space();
     if (!at_end() && text_[pos_] == ']') {
         ++pos_;
+        finish(self, Type::Array, 0);
         return true;
     }
     // Checked here rather than by the element itself so that the recursion stops one frame
     // short of the limit; the element's text is not looked at either way.
     if (depth + 1 > MAX_JSON_DEPTH) return fail(depth_error());
-    for (;;) {
-        if (!value(out.elements.emplace_back(), depth + 1)) return false;
+    for (std::size_t count = 1;; ++count) {
+        if (!value(depth + 1)) return false;
         skip_space();
         if (at_end()) return fail(json_error("Expected ',' or ']'"));
         char c = text_[pos_++];
-        if (c == ']') return true;
+        if (c == ']') {
+            finish(self, Type::Array, count);
+            return true;
+        }
         if (c != ',') return fail(json_error("Expected ',' or ']'"));
     }
 }
 
-bool Parser::object(JsonValue& out, std::size_t depth) {
+bool Parser::object(std::size_t depth) {
+    const std::size_t self = tree_.nodes.size();
+    tree_.nodes.emplace_back();
     ++pos_;
     skip_space();
     if (!at_end() && text_[pos_] == '}') {
         ++pos_;
+        finish(self, Type::Object, 0);
         return true;
     }
-    for (;;) {
+    for (std::size_t count = 1;; ++count) {
         skip_space();
-        JsonMember& member = out.members.emplace_back();
-        if (!string(member.key)) return false;
+        if (!string_node()) return false;
         skip_space();
         if (at_end() || text_[pos_] != ':') return fail(json_error("Expected ':' in object"));
         ++pos_;
         if (depth + 1 > MAX_JSON_DEPTH) return fail(depth_error());
-        if (!value(member.value, depth + 1)) return false;
+        if (!value(depth + 1)) return false;
         skip_space();
         if (at_end()) return fail(json_error("Expected ',' or '}'"));
         char c = text_[pos_++];
-        if (c == '}') return true;
+        if (c == '}') {
+            finish(self, Type::Object, count);
+            return true;
+        }
         if (c != ',') return fail(json_error("Expected ',' or '}'"));
     }
 }
@@ -290,16 +319,22 @@ bool Parser::unicode_escape(char32_t& code) {
 
 }  // namespace
 
-Result<JsonValue> parse_json_value(JsonCursor& cursor, std::size_t depth) {
+Result<JsonDocument> parse_json_value(JsonCursor& cursor, std::size_t depth) {
     if (depth > MAX_JSON_DEPTH) return depth_error();
-    Parser parser(cursor);
-    JsonValue value;
-    if (!parser.value(value, depth)) return parser.take_error();
-    return value;
+    // Also what keeps every length, count and offset of the tree within its 29 and 32 bits.
+    if (cursor.text.size() > MAX_JSON_BYTES) {
+        return Error(Error::Kind::Limit,
+                     "JSON input exceeds " + std::to_string(MAX_JSON_BYTES) + " bytes");
+    }
+    auto tree = std::make_unique<json_detail::Tree>();
+    Parser parser(cursor, *tree);
+    if (!parser.value(depth)) return parser.take_error();
+    return JsonDocument(std::move(tree));
 }
 
 Result<std::string> parse_json_string(JsonCursor& cursor) {
-    Parser parser(cursor);
+    json_detail::Tree unused;
+    Parser parser(cursor, unused);
     std::string text;
     if (!parser.string(text)) return parser.take_error();
     return text;

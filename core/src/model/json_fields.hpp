@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "brenmoorwick/decimal.hpp"
 #include "brenmoorwick/json.hpp"
@@ -14,12 +13,10 @@
 namespace brenmoorwick {
 
 // Over the members of one object: the first member with the key decides.
-std::optional<std::string> json_get_string(const std::vector<JsonMember>& members,
-                                           std::string_view key);
-std::optional<bool> json_get_bool(const std::vector<JsonMember>& members, std::string_view key);
-std::optional<Decimal> json_get_decimal(const std::vector<JsonMember>& members,
-                                        std::string_view key);
+std::optional<std::string> json_get_string(JsonObject members, std::string_view key);
+std::optional<bool> json_get_bool(JsonObject members, std::string_view key);
+std::optional<Decimal> json_get_decimal(JsonObject members, std::string_view key);
 
-Party party_from_json(const std::vector<JsonMember>& members);
+Party party_from_json(JsonObject members);
 
 }  // namespace brenmoorwick

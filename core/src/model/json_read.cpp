@@ -20,18 +20,28 @@
 namespace brenmoorwick {
 namespace {
 
-using Members = std::vector<JsonMember>;
+using Members = JsonObject;
 
-const JsonValue* find_member(const Members& members, std::string_view key) {
-    for (const JsonMember& member : members) {
-        if (member.key == key) return &member.value;
+std::optional<JsonValue> find_member(Members members, std::string_view key) {
+    for (const JsonMember member : members) {
+        if (member.key == key) return member.value;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
-const Members* object_member(const Members& members, std::string_view key) {
-    const JsonValue* value = find_member(members, key);
-    return value != nullptr && value->is_object() ? &value->members : nullptr;
+std::optional<Members> object_member(Members members, std::string_view key) {
+    std::optional<JsonValue> value = find_member(members, key);
+    if (!value || !value->is_object()) return std::nullopt;
+    return value->members();
+}
+
+// Room is made for the objects only: a list of a million empty arrays reserves nothing.
+std::size_t object_count(JsonArray elements) {
+    std::size_t count = 0;
+    for (const JsonValue element : elements) {
+        if (element.is_object()) ++count;
+    }
+    return count;
 }
 
 template <class Default>
@@ -47,7 +57,7 @@ Decimal decimal_default(Default&& fallback) {
 // each key gives into a record that starts from its defaults.
 class MemberReader {
   public:
-    explicit MemberReader(const Members& members) : members_(members) {}
+    explicit MemberReader(Members members) : members_(members) {}
 
     // False when a required text was missing: the record is then left out.
     bool complete() const { return complete_; }
@@ -114,8 +124,8 @@ class MemberReader {
     // object leaves the record as it was.
     template <class T, class Members_>
     void object(std::string_view key, T& field, Members_ members) {
-        const Members* nested = object_member(members_, key);
-        if (nested == nullptr) return;
+        std::optional<Members> nested = object_member(members_, key);
+        if (!nested) return;
         T fresh{};
         MemberReader inner(*nested);
         members(fresh, inner);
@@ -125,7 +135,7 @@ class MemberReader {
     template <class T, class Members_>
     void optional_object(std::string_view key, std::optional<T>& field, Members_ members) {
         T record{};
-        bool given = object_member(members_, key) != nullptr;
+        bool given = object_member(members_, key).has_value();
         object(key, record, members);
         if (given) field = record == T{} ? std::nullopt : std::optional<T>(std::move(record));
     }
@@ -134,31 +144,32 @@ class MemberReader {
     template <class T, class Members_>
     void list(std::string_view key, std::vector<T>& field, Members_ members) {
         field.clear();
-        const JsonValue* value = find_member(members_, key);
-        if (value == nullptr || !value->is_array()) return;
-        field.reserve(value->elements.size());
-        for (std::size_t i = 0; i < value->elements.size(); ++i) {
-            const JsonValue& element = value->elements[i];
+        std::optional<JsonValue> value = find_member(members_, key);
+        if (!value || !value->is_array()) return;
+        field.reserve(object_count(value->elements()));
+        std::size_t position = 0;
+        for (const JsonValue element : value->elements()) {
+            ++position;
             if constexpr (std::is_same_v<T, Note>) {
-                if (element.type == JsonValue::Type::String) {
-                    field.push_back(Note{std::nullopt, element.text});
+                if (element.type() == JsonValue::Type::String) {
+                    field.push_back(Note{std::nullopt, std::string(element.text())});
                     continue;
                 }
             }
             if (!element.is_object()) continue;
             T record{};
             if constexpr (std::is_same_v<T, InvoiceLine>) {
-                record.id = std::to_string(i + 1);
+                record.id = std::to_string(position);
                 record.name = "Item " + record.id;
             }
-            MemberReader inner(element.members);
+            MemberReader inner(element.members());
             members(record, inner);
             if (inner.complete()) field.push_back(std::move(record));
         }
     }
     template <class Members_>
     void totals(std::string_view key, Totals& field, Members_ members) {
-        totals_given_ = object_member(members_, key) != nullptr;
+        totals_given_ = object_member(members_, key).has_value();
         object(key, field, members);
     }
     // Written for the reader of the file, never read back.
@@ -174,40 +185,42 @@ class MemberReader {
         field = found ? *found : decimal_default(std::forward<Default>(fallback));
     }
 
-    const Members& members_;
+    Members members_;
     bool complete_ = true;
     bool totals_given_ = false;
 };
 
 }  // namespace
 
-std::optional<std::string> json_get_string(const Members& members, std::string_view key) {
-    const JsonValue* value = find_member(members, key);
-    if (value == nullptr) return std::nullopt;
-    if (value->type == JsonValue::Type::Number) return value->text;
+std::optional<std::string> json_get_string(Members members, std::string_view key) {
+    std::optional<JsonValue> value = find_member(members, key);
+    if (!value) return std::nullopt;
+    if (value->type() == JsonValue::Type::Number) return std::string(value->text());
     // Kept untrimmed: blankness only decides whether the text counts.
-    if (value->type == JsonValue::Type::String && !is_blank(value->text)) return value->text;
+    if (value->type() == JsonValue::Type::String && !is_blank(value->text())) {
+        return std::string(value->text());
+    }
     return std::nullopt;
 }
 
-std::optional<bool> json_get_bool(const Members& members, std::string_view key) {
-    const JsonValue* value = find_member(members, key);
-    if (value == nullptr || value->type != JsonValue::Type::Bool) return std::nullopt;
-    return value->boolean;
+std::optional<bool> json_get_bool(Members members, std::string_view key) {
+    std::optional<JsonValue> value = find_member(members, key);
+    if (!value || value->type() != JsonValue::Type::Bool) return std::nullopt;
+    return value->boolean();
 }
 
-std::optional<Decimal> json_get_decimal(const Members& members, std::string_view key) {
-    const JsonValue* value = find_member(members, key);
-    if (value == nullptr) return std::nullopt;
-    if (value->type != JsonValue::Type::Number && value->type != JsonValue::Type::String) {
+std::optional<Decimal> json_get_decimal(Members members, std::string_view key) {
+    std::optional<JsonValue> value = find_member(members, key);
+    if (!value) return std::nullopt;
+    if (value->type() != JsonValue::Type::Number && value->type() != JsonValue::Type::String) {
         return std::nullopt;
     }
-    Result<Decimal> parsed = parse_decimal(value->text);
+    Result<Decimal> parsed = parse_decimal(value->text());
     if (!parsed.ok()) return std::nullopt;
     return parsed.value();
 }
 
-Party party_from_json(const Members& members) {
+Party party_from_json(Members members) {
     Party party;
     MemberReader reader(members);
     json_members::party(party, reader);
@@ -224,20 +237,20 @@ Result<Invoice> invoice_from_json(std::string_view text) {
 
     // Only the root value is read; whatever follows it is not looked at.
     JsonCursor cursor{text, 0};
-    Result<JsonValue> parsed = parse_json_value(cursor, 0);
+    Result<JsonDocument> parsed = parse_json_value(cursor, 0);
     if (!parsed.ok()) return parsed.take_error();
-    const JsonValue& root = parsed.value();
+    const JsonValue root = parsed.value().root();
     if (!root.is_object()) {
         return Error(Error::Kind::Json, "Invoice JSON root must be an object");
     }
 
     Invoice invoice = default_invoice();
-    MemberReader reader(root.members);
+    MemberReader reader(root.members());
     json_members::invoice(invoice, reader);
 
     // Written totals are kept, with the line amounts and breakdowns they belong to, unless
     // the input asks for recalculation; without totals there is nothing to keep.
-    if (!reader.totals_given() || json_get_bool(root.members, "recalculate").value_or(false)) {
+    if (!reader.totals_given() || json_get_bool(root.members(), "recalculate").value_or(false)) {
         recalculate(invoice);
     }
     return invoice;

@@ -1,10 +1,11 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "brenmoorwick/flate.hpp"
 #include "brenmoorwick/pdfa3.hpp"
-#include "brenmoorwick/text.hpp"
+#include "brenmoorwick/xml.hpp"
 
 namespace brenmoorwick {
 namespace {
@@ -131,6 +132,37 @@ std::optional<Stream> next_stream(std::string_view pdf, std::size_t pos) {
     return std::nullopt;
 }
 
+// The bytes before the keyword that stand for the stream's dictionary.
+std::string_view dictionary_of(std::string_view pdf, const Stream& stream) {
+    const std::size_t begin = stream.keyword - std::min(stream.keyword, DICTIONARY_WINDOW);
+    return pdf.substr(begin, stream.keyword - begin);
+}
+
+// The decoded content of a stream that is a candidate; none for any other stream, one that
+// does not inflate included.
+std::optional<std::string> candidate_content(std::string_view pdf, const Stream& stream,
+                                             PdfScanCost& cost) {
+    const std::string_view data =
+        pdf.substr(stream.data_begin, stream.data_end - stream.data_begin);
+    if (!contains(dictionary_of(pdf, stream), FLATE)) {
+        if (!is_invoice_xml(*candidate_window(data, true))) {
+            return std::nullopt;
+        }
+        return std::string(data);
+    }
+    ++cost.compressed_streams;
+    ZlibReader reader(data);
+    if (test_compressed(reader, cost) != Verdict::Invoice) {
+        return std::nullopt;
+    }
+    // The rest is inflated only for a stream that is returned; one that fails further on is
+    // skipped like any unreadable stream.
+    if (!reader.inflate_to(std::numeric_limits<std::size_t>::max()).ok()) {
+        return std::nullopt;
+    }
+    return reader.take();
+}
+
 }  // namespace
 
 bool has_pdf_header(std::string_view bytes) {
@@ -148,43 +180,26 @@ Result<std::string> extract_xml_from_pdf(std::string_view pdf, PdfScanCost& cost
         return Error(Error::Kind::Pdf, "Input does not contain a valid %PDF- header");
     }
 
-    std::optional<std::string> kept;
+    struct Found {
+        Stream stream;
+        bool marked;
+    };
+    std::vector<Found> streams;
     for (auto stream = next_stream(pdf, 0); stream; stream = next_stream(pdf, stream->next)) {
-        const std::size_t dictionary_begin =
-            stream->keyword - std::min(stream->keyword, DICTIONARY_WINDOW);
-        const std::string_view dictionary =
-            pdf.substr(dictionary_begin, stream->keyword - dictionary_begin);
-        const std::string_view data =
-            pdf.substr(stream->data_begin, stream->data_end - stream->data_begin);
-        const bool marked = has_embedded_file_marker(dictionary);
-
-        if (!contains(dictionary, FLATE)) {
-            if (is_invoice_xml(*candidate_window(data, true)) && (marked || !kept)) {
-                if (marked) {
-                    return std::string(data);
-                }
-                kept = std::string(data);
-            }
-            continue;
-        }
-
-        ++cost.compressed_streams;
-        ZlibReader reader(data);
-        if (test_compressed(reader, cost) != Verdict::Invoice || (!marked && kept)) {
-            continue;
-        }
-        // The rest is inflated only for a stream that is returned or kept; one that fails
-        // further on is skipped like any unreadable stream.
-        if (!reader.inflate_to(std::numeric_limits<std::size_t>::max()).ok()) {
-            continue;
-        }
-        if (marked) {
-            return reader.take();
-        }
-        kept = reader.take();
+        streams.push_back({*stream, has_embedded_file_marker(dictionary_of(pdf, *stream))});
     }
-    if (kept) {
-        return std::move(*kept);
+    // A marked candidate anywhere wins over every unmarked one, and the first in file order wins
+    // among each kind: the marked streams are tried first, so the fonts and images that fill a
+    // hybrid PDF are never inflated when the embedded file is a candidate.
+    for (const bool marked : {true, false}) {
+        for (const Found& found : streams) {
+            if (found.marked != marked) {
+                continue;
+            }
+            if (auto xml = candidate_content(pdf, found.stream, cost)) {
+                return std::move(*xml);
+            }
+        }
     }
     return Error(Error::Kind::Pdf,
                  "No embedded ZUGFeRD / Factur-X / XRechnung XML stream found in PDF");

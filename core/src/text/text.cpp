@@ -1,12 +1,27 @@
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "brenmoorwick/text.hpp"
 
 namespace brenmoorwick {
 
 bool is_unicode_white_space(char32_t c) {
     switch (c) {
-        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-        case 0x85: case 0xA0: case 0x1680:
-        case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+        case 0x09:
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x20:
+        case 0x85:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
             return true;
         default:
             return c >= 0x2000 && c <= 0x200A;
@@ -54,9 +69,26 @@ Utf8Char decode_utf8_before(std::string_view text, std::size_t end) {
     return Utf8Char{};
 }
 
+namespace {
+
+// Tab, line feed, vertical tab, form feed, carriage return and space: the ASCII White_Space.
+constexpr bool is_ascii_white_space(unsigned char b) {
+    return b == ' ' || (b >= 0x09 && b <= 0x0D);
+}
+
+}  // namespace
+
+// Nearly every byte at the ends of a text is ASCII: it is judged by itself, and only a byte
+// beyond ASCII costs a decoding.
 std::string_view trim_start(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
+        const auto b = static_cast<unsigned char>(text[begin]);
+        if (b < 0x80) {
+            if (!is_ascii_white_space(b)) break;
+            ++begin;
+            continue;
+        }
         Utf8Char c = decode_utf8(text, begin);
         if (!c.valid || !is_unicode_white_space(c.code)) break;
         begin += c.length;
@@ -68,6 +100,12 @@ std::string_view trim(std::string_view text) {
     text = trim_start(text);
     std::size_t end = text.size();
     while (end > 0) {
+        const auto b = static_cast<unsigned char>(text[end - 1]);
+        if (b < 0x80) {
+            if (!is_ascii_white_space(b)) break;
+            --end;
+            continue;
+        }
         Utf8Char c = decode_utf8_before(text, end);
         if (!c.valid || !is_unicode_white_space(c.code)) break;
         end -= c.length;
@@ -75,7 +113,9 @@ std::string_view trim(std::string_view text) {
     return text.substr(0, end);
 }
 
-bool is_blank(std::string_view text) { return trim(text).empty(); }
+bool is_blank(std::string_view text) {
+    return trim(text).empty();
+}
 
 std::string ascii_lower(std::string_view text) {
     std::string out(text);
@@ -93,10 +133,32 @@ std::string ascii_upper(std::string_view text) {
     return out;
 }
 
+// Invoices are nearly all ASCII: sixteen bytes are tested together for a set high bit, and
+// only a block that has one is decoded.
 bool is_valid_utf8(std::string_view text) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    const char* const data = text.data();
+    const std::size_t size = text.size();
     std::size_t pos = 0;
-    while (pos < text.size()) {
-        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+    while (pos < size) {
+        if (size - pos >= 16) {
+            std::uint64_t a;
+            std::uint64_t b;
+            std::memcpy(&a, data + pos, 8);
+            std::memcpy(&b, data + pos + 8, 8);
+            if (((a | b) & kHighBits) == 0) {
+                pos += 16;
+                continue;
+            }
+            if constexpr (std::endian::native == std::endian::little) {
+                // Straight to the first byte beyond ASCII: the lowest high bit marks it.
+                const std::uint64_t high_a = a & kHighBits;
+                pos += high_a != 0
+                           ? static_cast<std::size_t>(std::countr_zero(high_a)) / 8
+                           : 8 + static_cast<std::size_t>(std::countr_zero(b & kHighBits)) / 8;
+            }
+        }
+        if (static_cast<unsigned char>(data[pos]) < 0x80) {
             ++pos;
             continue;
         }

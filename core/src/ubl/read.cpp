@@ -142,7 +142,7 @@ PaymentMeans read_payment_means(const XmlElement& element) {
     PaymentMeans means;
     means.type_code = element.child_text("PaymentMeansCode").value_or("58");
     if (const XmlElement* code = first_child(element, "PaymentMeansCode")) {
-        if (const std::string* name = code->attribute("name")) means.information = *name;
+        if (const std::string_view* name = code->attribute("name")) means.information = *name;
     }
     means.payment_id = element.child_text("PaymentID");
     means.iban = element.path_text({"PayeeFinancialAccount", "ID"});
@@ -172,7 +172,7 @@ Decimal read_tax_totals(const XmlElement& root, Invoice& invoice) {
         if (total.local_name != "TaxTotal") continue;
         const bool has_subtotals = has_child(total, "TaxSubtotal");
         if (const XmlElement* amount = first_child(total, "TaxAmount")) {
-            const std::string* currency = amount->attribute("currencyID");
+            const std::string_view* currency = amount->attribute("currencyID");
             if (currency && *currency != invoice.currency && !has_subtotals) continue;
             tax_total = parse_number(std::string(trim(amount->text))).value_or(Decimal::zero());
         }
@@ -222,7 +222,7 @@ InvoiceLine read_line(const XmlElement& element, const DocumentKind& kind) {
     line.note = element.child_text("Note");
     if (const XmlElement* quantity = first_child(element, kind.quantity_element)) {
         line.quantity = parse_number(std::string(trim(quantity->text))).value_or(Decimal::one());
-        if (const std::string* unit = quantity->attribute("unitCode")) line.unit_code = *unit;
+        if (const std::string_view* unit = quantity->attribute("unitCode")) line.unit_code = *unit;
     }
     line.line_extension_amount = number_or(element, "LineExtensionAmount", Decimal::zero());
     read_period(element, line.period_start, line.period_end);
@@ -281,9 +281,9 @@ void add_document_warnings(const XmlElement& root, Invoice& invoice) {
 }  // namespace
 
 Result<Invoice> read_ubl(std::string_view text) {
-    Result<XmlElement> parsed = parse_xml(text);
+    Result<XmlDocument> parsed = parse_xml(text);
     if (!parsed.ok()) return parsed.take_error();
-    const XmlElement& root = parsed.value();
+    const XmlElement& root = parsed.value().root();
 
     const DocumentKind* kind = nullptr;
     if (root.local_name == "Invoice") {
@@ -292,7 +292,7 @@ Result<Invoice> read_ubl(std::string_view text) {
         kind = &kCreditNoteKind;
     } else {
         return Error(Error::Kind::Parse,
-                     "Expected UBL Invoice or CreditNote root, found <" + root.local_name + ">");
+                     "Expected UBL Invoice or CreditNote root, found <" + std::string(root.local_name) + ">");
     }
 
     Invoice invoice = default_invoice();
@@ -326,7 +326,7 @@ Party read_ubl_party(const XmlElement& element) {
         std::string_view id = trim(endpoint->text);
         if (!id.empty()) {
             party.endpoint_id = std::string(id);
-            if (const std::string* scheme = endpoint->attribute("schemeID")) {
+            if (const std::string_view* scheme = endpoint->attribute("schemeID")) {
                 party.endpoint_scheme = *scheme;
             }
         }

@@ -1,6 +1,7 @@
-// A small non-validating XML reader: one forward pass over UTF-8 text into an owned tree.
-// It knows only what the invoice readers need and guards against hostile input with hard
-// limits on size, depth and element count, and by refusing every entity declaration.
+// A small non-validating XML reader: one forward pass over UTF-8 text into a document that owns
+// a copy of the text and an arena for the tree. It knows only what the invoice readers need and
+// guards against hostile input with hard limits on size, depth and element count, and by
+// refusing every entity declaration.
 
 #include <bit>
 #include <cstdint>
@@ -12,8 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "arena.hpp"
 #include "brenmoorwick/text.hpp"
 #include "brenmoorwick/xml.hpp"
+#include "xml/doctype.hpp"
 
 namespace brenmoorwick {
 
@@ -74,18 +77,56 @@ std::optional<std::uint32_t> parse_reference_number(std::string_view digits, uns
     return static_cast<std::uint32_t>(value);
 }
 
+// Where decoded text goes: the end of a string, or the same bytes it is decoded from. No
+// reference is shorter in UTF-8 than as written ("&lt;" is one byte, "&#x10000;" four), so a
+// text decoded over itself never overtakes the bytes still to be read.
+struct StringSink {
+    std::string& out;
+    void append(std::string_view piece) { out.append(piece); }
+    void put(char c) { out += c; }
+    void put_code(char32_t code) { append_utf8(out, code); }
+};
+
+struct InPlaceSink {
+    char* out;
+    void append(std::string_view piece) {
+        std::memmove(out, piece.data(), piece.size());
+        out += piece.size();
+    }
+    void put(char c) { *out++ = c; }
+    void put_code(char32_t code) {
+        auto byte = [](char32_t b) { return static_cast<char>(static_cast<unsigned char>(b)); };
+        if (code < 0x80) {
+            *out++ = byte(code);
+        } else if (code < 0x800) {
+            *out++ = byte(0xC0 | (code >> 6));
+            *out++ = byte(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            *out++ = byte(0xE0 | (code >> 12));
+            *out++ = byte(0x80 | ((code >> 6) & 0x3F));
+            *out++ = byte(0x80 | (code & 0x3F));
+        } else {
+            *out++ = byte(0xF0 | (code >> 18));
+            *out++ = byte(0x80 | ((code >> 12) & 0x3F));
+            *out++ = byte(0x80 | ((code >> 6) & 0x3F));
+            *out++ = byte(0x80 | (code & 0x3F));
+        }
+    }
+};
+
 // Appends one reference's replacement; `entity` is the text between '&' and ';'.
-std::optional<Error> append_reference(std::string& out, std::string_view entity) {
+template <class Sink>
+std::optional<Error> append_reference(Sink& out, std::string_view entity) {
     if (entity == "amp") {
-        out += '&';
+        out.put('&');
     } else if (entity == "lt") {
-        out += '<';
+        out.put('<');
     } else if (entity == "gt") {
-        out += '>';
+        out.put('>');
     } else if (entity == "quot") {
-        out += '"';
+        out.put('"');
     } else if (entity == "apos") {
-        out += '\'';
+        out.put('\'');
     } else if (!entity.empty() && entity[0] == '#') {
         bool hex = entity.size() >= 2 && (entity[1] == 'x' || entity[1] == 'X');
         std::optional<std::uint32_t> code = hex ? parse_reference_number(entity.substr(2), 16)
@@ -97,22 +138,18 @@ std::optional<Error> append_reference(std::string& out, std::string_view entity)
         if (*code > 0x10FFFF || (*code >= 0xD800 && *code <= 0xDFFF)) {
             return xml_error("Invalid unicode &" + std::string(entity) + ";");
         }
-        append_utf8(out, static_cast<char32_t>(*code));
+        out.put_code(static_cast<char32_t>(*code));
     } else {
         return xml_error("Unsupported custom XML entity '&" + std::string(entity) + ";'");
     }
     return std::nullopt;
 }
 
-// Appends `raw` with its references replaced. An '&' with no ';' after it stays literal; since
-// then no later '&' has one either, the rest is copied whole, keeping the scan linear.
-std::optional<Error> append_entities(std::string& out, std::string_view raw) {
-    std::size_t amp = raw.find('&');
-    if (amp == std::string_view::npos) {
-        out.append(raw);
-        return std::nullopt;
-    }
-    out.reserve(out.size() + raw.size());
+// Appends `raw`, which holds an '&' at `amp`, with its references replaced. An '&' with no ';'
+// after it stays literal; since then no later '&' has one either, the rest is copied whole,
+// keeping the scan linear.
+template <class Sink>
+std::optional<Error> append_entities(Sink& out, std::string_view raw, std::size_t amp) {
     std::size_t pos = 0;
     while (amp != std::string_view::npos) {
         out.append(raw.substr(pos, amp - pos));
@@ -133,26 +170,38 @@ std::optional<Error> append_entities(std::string& out, std::string_view raw) {
 }
 
 // The state of one parse. Failures are stored here rather than returned through every level,
-// so the hot path passes a bool and the tree under construction is dropped with the parser.
+// so the hot path passes a bool. The text is the document's own copy: references are decoded
+// over it in place, and names, runs and values are views of it.
 class XmlParser {
-public:
-    explicit XmlParser(std::string_view text) : text_(text), levels_(MAX_XML_DEPTH + 1) {}
+  public:
+    XmlParser(char* text, std::size_t size, XmlArena& arena)
+        : buffer_(text), text_(text, size), arena_(arena) {}
 
     bool parse_document(XmlElement& root);
     Error take_error() { return std::move(*error_); }
 
-private:
-    bool parse_element(XmlElement& element, std::size_t depth);
+  private:
+    bool parse_element(std::size_t depth);
     bool parse_start_tag(XmlElement& element, bool& self_closing);
-    bool parse_content(XmlElement& element, std::string_view name, std::size_t depth);
+    bool parse_content(XmlElement& element, std::size_t depth);
     std::size_t scan_text_run(std::size_t from, bool& has_reference) const;
     bool parse_name(std::string_view& name);
     bool skip_comment();
     bool skip_processing_instruction();
     bool skip_doctype();
+    // Decodes the references of the run or value at [begin, begin + size) over itself.
+    bool decode_in_place(std::size_t begin, std::size_t size, std::size_t amp,
+                         std::string_view& decoded);
     bool append_decoded(std::string& out, std::string_view raw) {
-        std::optional<Error> failure = append_entities(out, raw);
+        StringSink sink{out};
+        std::optional<Error> failure = append_entities(sink, raw, raw.find('&'));
         return !failure || fail(std::move(*failure));
+    }
+    std::string_view copy_to_arena(std::string_view piece) {
+        if (piece.empty()) return {};
+        char* p = arena_.allocate(piece.size(), 1);
+        std::memcpy(p, piece.data(), piece.size());
+        return std::string_view(p, piece.size());
     }
 
     bool starts_with(std::string_view literal) const {
@@ -175,23 +224,20 @@ private:
         return true;
     }
 
-    // What the element open at one depth gathers before it ends. Its children and its joined
-    // text move into storage of the exact size only then: growing every list and text in place
-    // would reallocate the large ones many times and leave up to half of each unused. Reused by
-    // every element at that depth; one per possible depth, made up front so that none moves
-    // while an element holds a reference into it.
-    struct Level {
-        std::vector<XmlElement> children;
-        std::string text;
-    };
-
+    char* buffer_;
     std::string_view text_;
     std::size_t pos_ = 0;
     std::size_t node_count_ = 0;
     std::optional<Error> error_;
-    std::vector<Level> levels_;
-    // The attributes of the start tag being read, so that the element's list is made once at
-    // its exact size; the strings keep their room from one tag to the next.
+    XmlArena& arena_;
+    // The finished children of every element still open, outermost first: an element's children
+    // are the top of this stack when it ends, and move into the arena as one array of their
+    // exact size. It grows only as deep and as wide as the document goes.
+    std::vector<XmlElement> finished_;
+    // The texts that came in several pieces, of the open elements that have one, innermost
+    // last: an element's own text is always the top, since its children end before it goes on.
+    std::string joined_;
+    // The attributes of the start tag being read, moved into the arena at their exact count.
     std::vector<XmlAttribute> attributes_;
 };
 
@@ -214,7 +260,9 @@ bool XmlParser::parse_document(XmlElement& root) {
         } else if (text_[pos_] != '<') {
             return fail_xml("Unexpected character outside root at byte " + std::to_string(pos_));
         } else if (!have_root) {
-            if (!parse_element(root, 0)) return false;
+            if (!parse_element(0)) return false;
+            root = finished_.back();
+            finished_.clear();
             have_root = true;
         } else {
             return fail_xml("Multiple root elements");
@@ -225,24 +273,14 @@ bool XmlParser::parse_document(XmlElement& root) {
 // The declaration is skipped whole; only its entity declarations matter, and they are refused
 // in any letter case because an entity is how a document makes a parser expand or fetch.
 bool XmlParser::skip_doctype() {
-    std::size_t nesting = 0;
-    std::size_t end = pos_;
-    for (; end < text_.size(); ++end) {
-        char c = text_[end];
-        if (c == '<') {
-            ++nesting;
-        } else if (c == '>') {
-            if (nesting == 1) break;
-            --nesting;
-        }
-    }
-    if (end >= text_.size()) return fail_xml("Unterminated DOCTYPE");
+    const std::size_t end = doctype_end(text_, pos_);
+    if (end == std::string_view::npos) return fail_xml("Unterminated DOCTYPE");
     constexpr std::string_view kEntity = "<!ENTITY";
-    std::string_view declaration = text_.substr(pos_, end + 1 - pos_);
+    std::string_view declaration = text_.substr(pos_, end - pos_);
     if (ascii_upper(declaration).find(kEntity) != std::string::npos) {
         return fail_xml("External/internal XML ENTITY declarations are rejected (XXE guard)");
     }
-    pos_ = end + 1;
+    pos_ = end;
     return true;
 }
 
@@ -272,7 +310,19 @@ bool XmlParser::parse_name(std::string_view& name) {
     return true;
 }
 
-bool XmlParser::parse_element(XmlElement& element, std::size_t depth) {
+bool XmlParser::decode_in_place(std::size_t begin, std::size_t size, std::size_t amp,
+                                std::string_view& decoded) {
+    InPlaceSink sink{buffer_ + begin};
+    if (std::optional<Error> failure = append_entities(sink, text_.substr(begin, size), amp)) {
+        return fail(std::move(*failure));
+    }
+    decoded =
+        std::string_view(buffer_ + begin, static_cast<std::size_t>(sink.out - buffer_) - begin);
+    return true;
+}
+
+// Parses the element at '<' and pushes it, finished, onto `finished_`.
+bool XmlParser::parse_element(std::size_t depth) {
     // Depth comes first so that the refused element is not counted.
     if (depth > MAX_XML_DEPTH) {
         return fail(Error(Error::Kind::Limit, "XML nesting depth exceeds 64"));
@@ -281,26 +331,25 @@ bool XmlParser::parse_element(XmlElement& element, std::size_t depth) {
         return fail(Error(Error::Kind::Limit, "XML node count exceeds 100000"));
     }
     ++pos_;  // the '<'
-    std::string_view name;
-    if (!parse_name(name)) return false;
-    // Made at their size: a longer text assigned to an empty string gets at least twice the
-    // string's inline room.
-    element.name = std::string(name);
-    std::size_t colon = name.find(':');
+    XmlElement element;
+    if (!parse_name(element.name)) return false;
+    std::size_t colon = element.name.find(':');
     if (colon == std::string_view::npos) {
-        element.local_name = std::string(name);
+        element.local_name = element.name;
     } else {
-        element.prefix.emplace(name.substr(0, colon));
-        element.local_name = std::string(name.substr(colon + 1));
+        element.prefix.emplace(element.name.substr(0, colon));
+        element.local_name = element.name.substr(colon + 1);
     }
     bool self_closing = false;
     if (!parse_start_tag(element, self_closing)) return false;
-    return self_closing || parse_content(element, name, depth);
+    if (!self_closing && !parse_content(element, depth)) return false;
+    finished_.push_back(element);
+    return true;
 }
 
 // Reads the attributes up to '>' or "/>".
 bool XmlParser::parse_start_tag(XmlElement& element, bool& self_closing) {
-    std::size_t count = 0;
+    attributes_.clear();
     for (;;) {
         skip_white_space();
         if (starts_with("/>")) {
@@ -308,7 +357,9 @@ bool XmlParser::parse_start_tag(XmlElement& element, bool& self_closing) {
             self_closing = true;
             break;
         }
-        if (at_end()) return fail_xml("Unexpected EOF inside start tag <" + element.name + ">");
+        if (at_end()) {
+            return fail_xml("Unexpected EOF inside start tag <" + std::string(element.name) + ">");
+        }
         if (text_[pos_] == '>') {
             ++pos_;
             break;
@@ -330,18 +381,20 @@ bool XmlParser::parse_start_tag(XmlElement& element, bool& self_closing) {
         if (close == nullptr) {
             return fail_xml("Unterminated attribute value for '" + std::string(attr) + "'");
         }
-        std::size_t close_pos = static_cast<std::size_t>(close - text_.data());
-        std::string_view raw = text_.substr(pos_ + 1, close_pos - pos_ - 1);
-        pos_ = close_pos + 1;
-        if (count == attributes_.size()) attributes_.emplace_back();
-        XmlAttribute& attribute = attributes_[count++];
-        attribute.name.assign(attr);
-        attribute.value.clear();
-        if (!append_decoded(attribute.value, raw)) return false;
+        const auto begin = pos_ + 1;
+        const auto size = static_cast<std::size_t>(close - text_.data()) - begin;
+        pos_ = begin + size + 1;
+        XmlAttribute attribute{attr, text_.substr(begin, size)};
+        if (const void* amp = std::memchr(text_.data() + begin, '&', size)) {
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(amp) - text_.data());
+            if (!decode_in_place(begin, size, at - begin, attribute.value)) return false;
+        }
+        attributes_.push_back(attribute);
     }
-    if (count > 0) {
-        element.attributes.assign(attributes_.begin(),
-                                  attributes_.begin() + static_cast<std::ptrdiff_t>(count));
+    if (const std::size_t count = attributes_.size(); count > 0) {
+        auto* stored = arena_.allocate_array<XmlAttribute>(count);
+        std::copy_n(attributes_.begin(), count, stored);
+        element.attributes = std::span<const XmlAttribute>(stored, count);
     }
     return true;
 }
@@ -395,18 +448,20 @@ std::size_t XmlParser::scan_text_run(std::size_t from, bool& has_reference) cons
     return static_cast<std::size_t>(p - text_.data());
 }
 
-bool XmlParser::parse_content(XmlElement& element, std::string_view name, std::size_t depth) {
-    Level& level = levels_[depth];
-    // The text is kept as a view of the input while it is one run without references, as most
-    // texts are, and is joined in the level's buffer only once a second piece comes.
+bool XmlParser::parse_content(XmlElement& element, std::size_t depth) {
+    const std::string_view name = element.name;
+    const std::size_t first_child = finished_.size();
+    // The text is kept as a view while it is one piece, as most texts are, and is joined on top
+    // of `joined_` only once a second piece comes.
+    const std::size_t joined_from = joined_.size();
     std::string_view single;
     bool joined = false;
     auto join = [&]() -> std::string& {
         if (!joined) {
-            level.text.assign(single);
+            joined_.append(single);
             joined = true;
         }
-        return level.text;
+        return joined_;
     };
     auto add_verbatim = [&](std::string_view piece) {
         if (!joined && single.empty()) {
@@ -422,6 +477,8 @@ bool XmlParser::parse_content(XmlElement& element, std::string_view name, std::s
             std::string_view run = text_.substr(pos_, end - pos_);
             if (!has_reference) {
                 add_verbatim(run);
+            } else if (!joined && single.empty()) {
+                if (!decode_in_place(pos_, run.size(), run.find('&'), single)) return false;
             } else if (!append_decoded(join(), run)) {
                 return false;
             }
@@ -449,14 +506,21 @@ bool XmlParser::parse_content(XmlElement& element, std::string_view name, std::s
             }
             ++pos_;
             if (closing != name) {
-                return fail_xml("Mismatched closing tag: expected </" + element.name +
+                return fail_xml("Mismatched closing tag: expected </" + std::string(name) +
                                 ">, found </" + std::string(closing) + ">");
             }
-            element.text = std::string(joined ? std::string_view(level.text) : single);
-            if (!level.children.empty()) {
-                element.children.assign(std::make_move_iterator(level.children.begin()),
-                                        std::make_move_iterator(level.children.end()));
-                level.children.clear();
+            if (joined) {
+                element.text = copy_to_arena(std::string_view(joined_).substr(joined_from));
+                joined_.resize(joined_from);
+            } else {
+                element.text = single;
+            }
+            if (const std::size_t count = finished_.size() - first_child; count > 0) {
+                auto* children = arena_.allocate_array<XmlElement>(count);
+                std::copy_n(finished_.begin() + static_cast<std::ptrdiff_t>(first_child), count,
+                            children);
+                element.children = std::span<const XmlElement>(children, count);
+                finished_.resize(first_child);
             }
             return true;
         } else if (kind == '!' && starts_with("<!--")) {
@@ -469,31 +533,43 @@ bool XmlParser::parse_content(XmlElement& element, std::string_view name, std::s
             pos_ = end + 3;
         } else if (kind == '?') {
             if (!skip_processing_instruction()) return false;
-        } else {
-            // The child is built in place: its siblings' list does not grow while it is parsed.
-            XmlElement& child = level.children.emplace_back();
-            if (!parse_element(child, depth + 1)) return false;
+        } else if (!parse_element(depth + 1)) {
+            return false;
         }
     }
-    return fail_xml("Unclosed XML element <" + element.name + ">");
+    return fail_xml("Unclosed XML element <" + std::string(name) + ">");
 }
 
 }  // namespace
 
-Result<XmlElement> parse_xml(std::string_view text) {
+// Room for the tree beside the copy of the text: invoices, indented and element-dense, take
+// about twice their size; larger trees add blocks.
+constexpr std::size_t kTreeBytesPerTextByte = 2;
+constexpr std::size_t kMinimumTreeBytes = 1024;
+
+Result<XmlDocument> parse_xml(std::string_view text) {
     if (text.size() > MAX_XML_BYTES) {
         return Error(Error::Kind::Limit, "XML input exceeds 33554432 bytes");
     }
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    XmlParser parser(text);
+    XmlArena arena(text.size() + text.size() * kTreeBytesPerTextByte + kMinimumTreeBytes);
+    char* copy = arena.allocate(text.size(), 1);
+    if (!text.empty()) std::memcpy(copy, text.data(), text.size());
+    XmlParser parser(copy, text.size(), arena);
     XmlElement root;
     if (!parser.parse_document(root)) return parser.take_error();
-    return root;
+    return XmlDocumentBuilder::make(root, arena);
 }
 
 Result<std::string> decode_entities(std::string_view raw) {
     std::string out;
-    if (std::optional<Error> failure = append_entities(out, raw)) return std::move(*failure);
+    const std::size_t amp = raw.find('&');
+    if (amp == std::string_view::npos) return std::string(raw);
+    out.reserve(raw.size());
+    StringSink sink{out};
+    if (std::optional<Error> failure = append_entities(sink, raw, amp)) {
+        return std::move(*failure);
+    }
     return out;
 }
 

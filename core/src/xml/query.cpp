@@ -21,9 +21,9 @@ std::optional<std::string> trimmed_text(const XmlElement* element) {
 
 }  // namespace
 
-const std::string* XmlElement::attribute(std::string_view wanted) const {
+const std::string_view* XmlElement::attribute(std::string_view wanted) const {
     for (const XmlAttribute& attr : attributes) {
-        std::string_view attr_name = attr.name;
+        const std::string_view attr_name = attr.name;
         if (attr_name == wanted) return &attr.value;
         std::size_t colon = attr_name.find(':');
         if (colon != std::string_view::npos && attr_name.substr(colon + 1) == wanted) {

@@ -1,4 +1,12 @@
-#include "brenmoorwick/text.hpp"
+// The prolog rule of the marker windows: where the first element of an XML text starts, found
+// by the same constructs, and the same DOCTYPE scan, as the parser skips before its root.
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "brenmoorwick/xml.hpp"
+#include "xml/doctype.hpp"
 
 namespace brenmoorwick {
 namespace {
@@ -7,40 +15,6 @@ constexpr std::size_t NOT_FOUND = std::string_view::npos;
 
 bool is_xml_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// The offset just after the DOCTYPE declaration that starts at `start`, or NOT_FOUND. Its '>'
-// may appear inside quoted literals, comments and processing instructions of the internal subset.
-std::size_t doctype_end(std::string_view text, std::size_t start) {
-    int depth = 0;
-    for (std::size_t i = start + 2; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"' || c == '\'') {
-            i = text.find(c, i + 1);
-            if (i == NOT_FOUND) {
-                return NOT_FOUND;
-            }
-        } else if (depth > 0 && text.compare(i, 4, "<!--") == 0) {
-            i = text.find("-->", i + 4);
-            if (i == NOT_FOUND) {
-                return NOT_FOUND;
-            }
-            i += 2;
-        } else if (depth > 0 && text.compare(i, 2, "<?") == 0) {
-            i = text.find("?>", i + 2);
-            if (i == NOT_FOUND) {
-                return NOT_FOUND;
-            }
-            i += 1;
-        } else if (c == '[') {
-            ++depth;
-        } else if (c == ']') {
-            depth = depth > 0 ? depth - 1 : 0;
-        } else if (c == '>' && depth == 0) {
-            return i + 1;
-        }
-    }
-    return NOT_FOUND;
 }
 
 // True when the text ends with a proper start of `opener`, so that more text could complete it.
@@ -67,8 +41,9 @@ std::optional<std::size_t> xml_prolog_length(std::string_view text, bool complet
         } else if (rest.starts_with("<!DOCTYPE") || rest.starts_with("<!doctype")) {
             // The two spellings the parser accepts.
             end = doctype_end(text, pos);
-        } else if (!complete && (rest.empty() || ends_inside(rest, "<!--") ||
-                                 ends_inside(rest, "<!DOCTYPE") || ends_inside(rest, "<!doctype"))) {
+        } else if (!complete &&
+                   (rest.empty() || ends_inside(rest, "<!--") || ends_inside(rest, "<!DOCTYPE") ||
+                    ends_inside(rest, "<!doctype"))) {
             return std::nullopt;
         } else {
             return pos;

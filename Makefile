@@ -9,7 +9,8 @@ CMAKE_FLAGS ?=
 # again, so a setting left out would silently keep the one of an earlier run.
 CORPUS_FLAG = -DBRENMOORWICK_CORPUS_DIR=$(if $(wildcard $(CORPUS_DIR)),$(CORPUS_DIR),)
 
-.PHONY: all build demo test test-sanitize bench fuzz clean
+.PHONY: all build demo test test-sanitize bench fuzz clean \
+        test-ffi test-windows test-ffi-tsan test-ffi-valgrind test-ffi-downstream
 
 all: build
 
@@ -58,5 +59,58 @@ fuzz:
 	        $(FUZZ_DIR)/corpus-$$t $$seeds; \
 	done
 
+# The C shared library from the outside: under Wine as a Windows DLL, with several threads under
+# ThreadSanitizer, under valgrind, and installed into a downstream project.
+test-ffi: test-windows test-ffi-tsan test-ffi-valgrind test-ffi-downstream
+
+# Cross-built with MinGW-w64 and run under Wine: only the library and its C clients.
+WINDOWS_DIR ?= build-mingw
+test-windows:
+	@start=$$(date +%s); \
+	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	      -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+	      -DBRENMOORWICK_BUILD_TESTS=OFF -DBRENMOORWICK_BUILD_FFI_TESTS=ON \
+	      -DBRENMOORWICK_BUILD_CLI=OFF -DBRENMOORWICK_BUILD_BENCH=OFF && \
+	cmake --build $(WINDOWS_DIR) -j $(JOBS) && \
+	built=$$(date +%s) && \
+	WINEPREFIX=$(abspath $(WINDOWS_DIR))/wineprefix WINEDEBUG=-all \
+	    ctest --test-dir $(WINDOWS_DIR) --output-on-failure --no-tests=error && \
+	end=$$(date +%s) && \
+	echo "== Windows: build $$((built - start)) s, tests under Wine $$((end - built)) s"
+
+# The library and the threads client built with clang and ThreadSanitizer.
+TSAN_DIR ?= build-tsan
+TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer -g
+test-ffi-tsan:
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	      -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS=$(TSAN_FLAGS)" \
+	      "-DCMAKE_CXX_FLAGS=$(TSAN_FLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread" \
+	      "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread" -DBRENMOORWICK_FFI_STATIC_RUNTIME=OFF \
+	      -DBRENMOORWICK_BUILD_TESTS=OFF -DBRENMOORWICK_BUILD_FFI_TESTS=ON \
+	      -DBRENMOORWICK_BUILD_CLI=OFF -DBRENMOORWICK_BUILD_BENCH=OFF
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target ffi_threads_client
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(TSAN_DIR)/tests/ffi/ffi_threads_client 10
+
+# The C client under valgrind memcheck: no leak, no invalid access. The one block left reachable
+# is the C++ runtime's emergency exception pool, which valgrind cannot release when that runtime
+# is linked into the library.
+test-ffi-valgrind: build
+	valgrind --quiet --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,indirect,possible \
+	    --errors-for-leak-kinds=definite,indirect,possible $(BUILD_DIR)/tests/ffi/ffi_c_api_test
+
+# Installs the library, then builds a separate project with find_package and one with pkg-config.
+DOWNSTREAM_DIR = $(abspath $(BUILD_DIR))/downstream
+test-ffi-downstream: build
+	rm -rf $(DOWNSTREAM_DIR)
+	cmake --install $(BUILD_DIR) --prefix $(DOWNSTREAM_DIR)/prefix
+	cmake -S tests/ffi/downstream -B $(DOWNSTREAM_DIR)/cmake -DCMAKE_PREFIX_PATH=$(DOWNSTREAM_DIR)/prefix
+	cmake --build $(DOWNSTREAM_DIR)/cmake
+	$(DOWNSTREAM_DIR)/cmake/downstream
+	export PKG_CONFIG_PATH=$$(dirname $$(find $(DOWNSTREAM_DIR)/prefix -name brenmoorwick_ffi.pc)); \
+	cc -std=c99 -Wall -Wextra -pedantic -Werror -o $(DOWNSTREAM_DIR)/pkg-config-client \
+	    tests/ffi/downstream/main.c $$(pkg-config --cflags --libs brenmoorwick_ffi) \
+	    -Wl,-rpath,$$(pkg-config --variable=libdir brenmoorwick_ffi) && \
+	$(DOWNSTREAM_DIR)/pkg-config-client
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WINDOWS_DIR) $(TSAN_DIR)

@@ -174,8 +174,14 @@ std::optional<Error> append_entities(Sink& out, std::string_view raw, std::size_
 // over it in place, and names, runs and values are views of it.
 class XmlParser {
   public:
+    // The working buffers start at sizes that invoices seldom outgrow, so that they are
+    // allocated once rather than regrown element by element.
     XmlParser(char* text, std::size_t size, XmlArena& arena)
-        : buffer_(text), text_(text, size), arena_(arena) {}
+        : buffer_(text), text_(text, size), arena_(arena) {
+        finished_.reserve(64);
+        joined_.reserve(512);
+        attributes_.reserve(16);
+    }
 
     bool parse_document(XmlElement& root);
     Error take_error() { return std::move(*error_); }

@@ -20,11 +20,13 @@ build:
 	cmake -S . -B $(BUILD_DIR) $(CORPUS_FLAG) $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The main road on the built-in XRechnung example: write it, turn it into CII XML, validate that.
+# The main road on the built-in XRechnung example: write it, turn it into CII XML, validate that,
+# and issue it as a hybrid PDF/A-3b invoice.
 demo: build
 	$(BUILD_DIR)/cli/brenmoorwick-cli preset b2g_xrechnung -o $(BUILD_DIR)/example.json
 	$(BUILD_DIR)/cli/brenmoorwick-cli convert $(BUILD_DIR)/example.json --to cii -o $(BUILD_DIR)/example.xml
 	$(BUILD_DIR)/cli/brenmoorwick-cli validate $(BUILD_DIR)/example.xml
+	$(BUILD_DIR)/cli/brenmoorwick-cli generate-pdf $(BUILD_DIR)/example.xml -o $(BUILD_DIR)/example.pdf
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --no-tests=error -j $(JOBS)

@@ -10,6 +10,7 @@
 
 #include "brenmoorwick/cii.hpp"
 #include "brenmoorwick/text.hpp"
+#include "brenmoorwick/xml.hpp"
 
 namespace brenmoorwick {
 namespace {
@@ -54,9 +55,10 @@ bool is_category_o(std::string_view category) {
 }
 
 void carry(Party& party) {
-    for (OptText* text : {&party.id, &party.trading_name, &party.registration_id, &party.vat_id,
-                          &party.tax_number, &party.legal_form, &party.endpoint_id, &party.endpoint_scheme,
-                          &party.address.line2, &party.address.subdivision}) {
+    for (OptText* text :
+         {&party.id, &party.trading_name, &party.registration_id, &party.vat_id, &party.tax_number,
+          &party.legal_form, &party.endpoint_id, &party.endpoint_scheme, &party.address.line2,
+          &party.address.subdivision}) {
         carry(*text);
     }
     for (std::string* text : {&party.name, &party.address.street, &party.address.city,
@@ -93,16 +95,18 @@ Invoice as_carried(Invoice invoice) {
         invoice.lines.clear();
         invoice.totals.line_extension_amount = Decimal::zero();
     }
-    for (OptText* text : {&invoice.business_process, &invoice.buyer_reference, &invoice.order_reference,
-                          &invoice.contract_reference, &invoice.project_reference, &invoice.payment_terms}) {
+    for (OptText* text :
+         {&invoice.business_process, &invoice.buyer_reference, &invoice.order_reference,
+          &invoice.contract_reference, &invoice.project_reference, &invoice.payment_terms}) {
         carry(*text);
     }
-    for (std::string* text : {&invoice.customization_id, &invoice.invoice_number, &invoice.type_code,
-                              &invoice.currency}) {
+    for (std::string* text : {&invoice.customization_id, &invoice.invoice_number,
+                              &invoice.type_code, &invoice.currency}) {
         carry(*text);
     }
     carry_date(invoice.issue_date);
-    for (OptText* date : {&invoice.due_date, &invoice.delivery_date, &invoice.period_start, &invoice.period_end}) {
+    for (OptText* date :
+         {&invoice.due_date, &invoice.delivery_date, &invoice.period_start, &invoice.period_end}) {
         carry_date(*date);
     }
     carry(invoice.seller);
@@ -116,7 +120,8 @@ Invoice as_carried(Invoice invoice) {
         carry_date(preceding.issue_date);
     }
     for (PaymentMeans& means : invoice.payment_means) {
-        for (OptText* text : {&means.information, &means.payment_id, &means.iban, &means.account_name, &means.bic}) {
+        for (OptText* text : {&means.information, &means.payment_id, &means.iban,
+                              &means.account_name, &means.bic}) {
             carry(*text);
         }
         carry(means.type_code);
@@ -131,15 +136,16 @@ Invoice as_carried(Invoice invoice) {
         if (is_category_o(tax.category_code)) tax.rate_percent = Decimal::zero();
     }
     Totals& t = invoice.totals;
-    for (Decimal* amount : {&t.line_extension_amount, &t.allowance_total_amount, &t.charge_total_amount,
-                            &t.tax_exclusive_amount, &t.tax_total_amount, &t.tax_inclusive_amount,
-                            &t.prepaid_amount, &t.rounding_amount, &t.payable_amount}) {
+    for (Decimal* amount :
+         {&t.line_extension_amount, &t.allowance_total_amount, &t.charge_total_amount,
+          &t.tax_exclusive_amount, &t.tax_total_amount, &t.tax_inclusive_amount, &t.prepaid_amount,
+          &t.rounding_amount, &t.payable_amount}) {
         *amount = cents(*amount);
     }
     for (InvoiceLine& line : invoice.lines) {
         for (std::string* text : {&line.id, &line.name, &line.tax_category}) carry(*text);
-        for (OptText* text : {&line.description, &line.note, &line.seller_item_id, &line.buyer_item_id,
-                              &line.order_line_id}) {
+        for (OptText* text : {&line.description, &line.note, &line.seller_item_id,
+                              &line.buyer_item_id, &line.order_line_id}) {
             carry(*text);
         }
         // The billed quantity names the unit, and never with an empty code.
@@ -163,7 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Result<Invoice> first = read_cii(text);
     if (!first.ok()) {
         Error::Kind kind = first.error().kind();
-        if (kind != Error::Kind::Xml && kind != Error::Kind::Limit && kind != Error::Kind::Parse) std::abort();
+        if (kind != Error::Kind::Xml && kind != Error::Kind::Limit && kind != Error::Kind::Parse)
+            std::abort();
         return 0;
     }
     Result<Invoice> second = read_cii(write_cii(first.value()));

@@ -115,6 +115,13 @@ Outcome run_command(const std::vector<std::string>& args) {
             return write_output(output, converted.value());
         });
     }
+    if (command == "generate-pdf") {
+        return with_input(args, missing_input, [&](std::string_view bytes) -> Outcome {
+            Result<ParsedInput> parsed = parse_any(bytes);
+            if (!parsed.ok()) return parsed.error().to_string();
+            return write_output(output, generate_pdf(parsed.value().invoice, language));
+        });
+    }
     if (command == "extract-pdf") {
         return with_input(args, "Missing PDF input path", [&](std::string_view bytes) -> Outcome {
             Result<std::string> xml = extract_xml_from_pdf(bytes);

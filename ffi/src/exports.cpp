@@ -49,9 +49,9 @@ FfiBuffer brenmoorwick_convert(const uint8_t* data, size_t len, const char* targ
 
 FfiBuffer brenmoorwick_generate_zugferd_pdf(const uint8_t* data, size_t len, const char* lang) {
     return run_guarded("brenmoorwick_generate_zugferd_pdf", [&]() -> Result<std::string> {
-        // Until the PDF writer exists, the conversion table answers for it.
-        static_cast<void>(lang);
-        return convert_input(bytes_arg(data, len), "pdf");
+        Result<ParsedInput> parsed = parse_any(bytes_arg(data, len));
+        if (!parsed.ok()) return parsed.take_error();
+        return written(generate_pdf(parsed->invoice, c_str_arg(lang)));
     });
 }
 

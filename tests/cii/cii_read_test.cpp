@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "brenmoorwick/cii.hpp"
+#include "brenmoorwick/xml.hpp"
+#include "cii/records.hpp"
 
 namespace brenmoorwick {
 namespace {

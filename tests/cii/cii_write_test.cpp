@@ -6,6 +6,7 @@
 
 #include "brenmoorwick/cii.hpp"
 #include "brenmoorwick/text.hpp"
+#include "brenmoorwick/xml.hpp"
 #include "support/test_support.hpp"
 
 namespace brenmoorwick {

@@ -212,6 +212,7 @@ TEST(Cli, InputCommandsNeedAnInput) {
         {"convert", "Missing input file path"},
         {"convert --to", "Missing --to <format>"},  // "--to" is the input path here
         {"extract-pdf", "Missing PDF input path"},
+        {"generate-pdf", "Missing input file path"},
         {"render-html", "Missing input file path"},
         {"render-html --lang", "Cannot read '--lang': No such file or directory (os error 2)"},
         {"export-csv", "Missing input file path"},
@@ -330,6 +331,45 @@ TEST(Cli, ParseConvertAndExtract) {
     CliRun not_pdf = cli("extract-pdf '" + ubl_path + "'");
     EXPECT_EQ(not_pdf.status, 1);
     EXPECT_EQ(not_pdf.err, "error: PDF/A-3b error: Input does not contain a valid %PDF- header\n");
+}
+
+TEST(Cli, GeneratePdf) {
+    CliFiles files;
+    const std::string json = invoice_to_json(preset_b2b_de());
+    const std::string input = files.add("in.json", json);
+    const Invoice invoice = invoice_from_json(json).value();
+
+    // German unless --lang says otherwise; standard output without -o, and no "Wrote" line.
+    struct Case {
+        std::string args;
+        std::string language;
+    };
+    const Case cases[] = {
+        {"generate-pdf '" + input + "'", "de"},
+        {"generate-pdf '" + input + "' --lang en", "en"},
+        {"generate-pdf '" + input + "' --lang ' DE'", "de"},
+        {"generate-pdf '" + input + "' --lang", "de"},
+    };
+    for (const Case& c : cases) {
+        CliRun run = cli(c.args);
+        EXPECT_EQ(run.status, 0) << c.args << ": " << run.err;
+        EXPECT_TRUE(run.out == generate_pdf(invoice, c.language)) << c.args;
+        EXPECT_EQ(run.err, "") << c.args;
+    }
+
+    const std::string out = files.path("out.pdf");
+    CliRun written = cli("generate-pdf '" + input + "' --lang en -o '" + out + "'");
+    const std::string pdf = generate_pdf(invoice, "en");
+    EXPECT_EQ(written.status, 0);
+    EXPECT_EQ(written.out, "");
+    EXPECT_EQ(written.err, "Wrote " + std::to_string(pdf.size()) + " bytes -> " + out + "\n");
+    EXPECT_TRUE(testing::read_file(out) == pdf);
+
+    CliRun unreadable = cli("generate-pdf '" + files.add("x.xml", "<html/>") + "'");
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_EQ(unreadable.out, "");
+    EXPECT_EQ(unreadable.err,
+              "error: Format error: XML document is neither UN/CEFACT CII nor OASIS UBL 2.1\n");
 }
 
 // A command that fails writes nothing: an existing -o file keeps its bytes, a new one is not made.

@@ -120,8 +120,11 @@ void write_file(const fs::path& path, const std::string& bytes) {
 // the XRechnung files and the examples.
 class OfficialRules : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        if (kCorpus.empty()) return;
+    // Converting the corpus costs most of a minute under the sanitizers: it is done once, and only
+    // for a test that runs.
+    static void prepare() {
+        if (prepared_) return;
+        prepared_ = true;
         work_ = fs::temp_directory_path() / ("brenmoorwick-official-" + std::to_string(::getpid()));
         fs::remove_all(work_);
         for (const char* set : {"orig-cii", "orig-ubl", "out-cii", "out-ubl"}) {
@@ -155,6 +158,11 @@ class OfficialRules : public ::testing::Test {
 
     void SetUp() override {
         if (kCorpus.empty()) GTEST_SKIP() << "no corpus (the schemas and rules come with it)";
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        if (BRENMOORWICK_SANITIZED && name.rfind("ConversionAddsNoFatal", 0) == 0) {
+            GTEST_SKIP() << "the official rules run in the normal build only";
+        }
+        prepare();
         ASSERT_TRUE(setup_failures_.empty()) << setup_failures_;
     }
 
@@ -280,6 +288,7 @@ class OfficialRules : public ::testing::Test {
         }
     }
 
+    static inline bool prepared_ = false;
     static inline fs::path work_;
     static inline std::vector<Source> sources_;
     static inline std::string setup_failures_;
@@ -326,7 +335,6 @@ TEST_F(OfficialRules, ConvertedDocumentsMatchTheSchemas) {
 }
 
 TEST_F(OfficialRules, ConversionAddsNoFatalEn16931Assertion) {
-    if (BRENMOORWICK_SANITIZED) GTEST_SKIP() << "the official rules run in the normal build only";
     BRENMOORWICK_REQUIRE_TOOL("test -r " + kSaxon + " && java -version",
                               "Saxon-HE (libsaxonhe-java)");
     ASSERT_EQ(run_rules({{"orig-cii", "en16931-cii.xslt"},
@@ -338,7 +346,6 @@ TEST_F(OfficialRules, ConversionAddsNoFatalEn16931Assertion) {
 }
 
 TEST_F(OfficialRules, ConversionAddsNoFatalXRechnungAssertion) {
-    if (BRENMOORWICK_SANITIZED) GTEST_SKIP() << "the official rules run in the normal build only";
     BRENMOORWICK_REQUIRE_TOOL("test -r " + kSaxon + " && java -version",
                               "Saxon-HE (libsaxonhe-java)");
     ASSERT_EQ(run_rules({{"xr-orig-cii", "xrechnung-cii.xslt"},

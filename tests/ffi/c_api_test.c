@@ -277,11 +277,16 @@ static void test_identifier_checks(void) {
     CHECK(brenmoorwick_validate_leitweg_id("123456789012-44"));
 }
 
-/* The PDF writer does not exist yet: its export fails through the ordinary error path. */
+/* A PDF/A-3 document; lang NULL gives the English page, " DE " the German one. */
 static void test_pdf_document(const char* cii) {
-    FfiBuffer buffer = brenmoorwick_generate_zugferd_pdf(bytes_of(cii), strlen(cii), NULL);
-    CHECK(buffer.data == NULL &&
-          starts_with(brenmoorwick_last_error(), "Format error: Unsupported target format 'pdf'"));
+    FfiBuffer english = brenmoorwick_generate_zugferd_pdf(bytes_of(cii), strlen(cii), NULL);
+    CHECK(english.data != NULL && english.len > 5 && memcmp(english.data, "%PDF-", 5) == 0 &&
+          brenmoorwick_last_error() == NULL);
+    FfiBuffer german = brenmoorwick_generate_zugferd_pdf(bytes_of(cii), strlen(cii), " DE ");
+    CHECK(german.data != NULL && memcmp(german.data, "%PDF-", 5) == 0);
+    CHECK(english.len != german.len || memcmp(english.data, german.data, english.len) != 0);
+    brenmoorwick_free_buffer(english);
+    brenmoorwick_free_buffer(german);
 }
 
 /* lang NULL (or anything but "de") gives English; "de" in any case with spaces gives German. */

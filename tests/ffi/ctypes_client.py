@@ -107,6 +107,13 @@ def main():
     assert from_ubl["invoice_number"] == from_cii["invoice_number"]
     assert from_ubl["totals"] == from_cii["totals"], (from_ubl["totals"], from_cii["totals"])
 
+    # A PDF/A-3 document that carries the invoice: reading it back gives the same invoice.
+    pdf = call(lib, "generate_zugferd_pdf", invoice, len(invoice), b"en")
+    assert pdf.startswith(b"%PDF-"), pdf[:20]
+    from_pdf = json.loads(call(lib, "parse_to_json", pdf, len(pdf)))
+    assert from_pdf["invoice_number"] == from_cii["invoice_number"]
+    assert from_pdf["totals"] == from_cii["totals"]
+
     # A failure: the message is the thread's until its next buffer-returning call.
     try:
         call(lib, "convert", invoice, len(invoice), b"docx")

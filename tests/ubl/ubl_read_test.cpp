@@ -7,6 +7,7 @@
 
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/ubl.hpp"
+#include "ubl/records.hpp"
 #include "ubl/ubl_test_support.hpp"
 
 namespace brenmoorwick {

@@ -5,7 +5,6 @@
 
 #include "brenmoorwick/error.hpp"
 #include "brenmoorwick/model.hpp"
-#include "brenmoorwick/xml.hpp"
 
 // UN/CEFACT Cross Industry Invoice (namespace version 100): the element tree that write_cii
 // produces is the one read_cii takes each field from.
@@ -16,19 +15,10 @@ namespace brenmoorwick {
 // written; content the model cannot hold is named in Invoice::conversion_warnings.
 Result<Invoice> read_cii(std::string_view text);
 
-// A SellerTradeParty or BuyerTradeParty element.
-Party read_cii_party(const XmlElement& party);
-// A SpecifiedTradeAllowanceCharge element, at document or line level.
-AllowanceCharge read_cii_allowance_charge(const XmlElement& element);
 // "20240131" becomes "2024-01-31"; any other text comes back trimmed and otherwise unchanged.
 std::string cii_date_to_iso(std::string_view text);
 
 // Writes the whole document; every value as stored, nothing recomputed.
 std::string write_cii(const Invoice& invoice);
-
-void write_cii_party(XmlWriter& writer, std::string_view element_name, const Party& party);
-// The tax category of the charge is written at document level only.
-void write_cii_allowance_charge(XmlWriter& writer, const AllowanceCharge& record,
-                                bool document_level);
 
 }  // namespace brenmoorwick

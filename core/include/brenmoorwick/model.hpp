@@ -18,7 +18,15 @@ namespace brenmoorwick {
 using OptText = std::optional<std::string>;
 
 // Ordered: the later a profile, the more rules apply.
-enum class Profile : std::uint8_t { Minimum, BasicWl, Basic, En16931, Extended, XRechnung, PeppolBis3 };
+enum class Profile : std::uint8_t {
+    Minimum,
+    BasicWl,
+    Basic,
+    En16931,
+    Extended,
+    XRechnung,
+    PeppolBis3
+};
 
 enum class Language { De, En };
 
@@ -169,6 +177,9 @@ Profile profile_from_text(std::string_view text);
 // The starting value of every reader and of the example invoices: an empty XRechnung invoice.
 Invoice default_invoice();
 bool is_credit_note(const Invoice& invoice);
+// The CII and UBL writers give no VAT rate for category "O" (not subject to VAT). The test is on
+// the stored text, exact but for the letter's case: a category stored as " O" keeps its rate.
+bool carries_no_vat_rate(std::string_view category);
 std::string_view document_title(const Invoice& invoice, Language language);
 // German exactly when the text, trimmed, is "de" in any ASCII case; English for everything else
 // ("deu", "de-DE", "en", the empty text).

@@ -5,7 +5,6 @@
 
 #include "brenmoorwick/error.hpp"
 #include "brenmoorwick/model.hpp"
-#include "brenmoorwick/xml.hpp"
 
 namespace brenmoorwick {
 
@@ -13,14 +12,9 @@ namespace brenmoorwick {
 // total and the VAT breakdown are taken as written; content the model cannot hold is named in
 // `conversion_warnings`. Fails only on malformed XML, an exceeded limit or another root.
 Result<Invoice> read_ubl(std::string_view text);
-Party read_ubl_party(const XmlElement& party);
-AllowanceCharge read_ubl_allowance_charge(const XmlElement& element);
 
 // Writes the invoice as a UBL 2.1 Invoice, or as a CreditNote when `is_credit_note` holds.
 // Every value is written as stored; nothing is recomputed.
 std::string write_ubl(const Invoice& invoice);
-void write_ubl_party(XmlWriter& writer, const Party& party);
-void write_ubl_allowance_charge(XmlWriter& writer, const AllowanceCharge& record,
-                                std::string_view currency, bool document_level);
 
 }  // namespace brenmoorwick

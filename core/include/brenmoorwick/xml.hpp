@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "brenmoorwick/decimal.hpp"
 #include "brenmoorwick/error.hpp"
 
 namespace brenmoorwick {
@@ -55,6 +56,27 @@ struct XmlElement {
     // Equal names, attributes and texts, and equal children in order, all the way down.
     friend bool operator==(const XmlElement& a, const XmlElement& b);
 };
+
+// The queries the lenient format readers share: a missing element, a blank text or a number
+// parse_decimal refuses all read as absent, so the validation rules, not the reader, judge them.
+using XmlPath = std::initializer_list<std::string_view>;
+
+// The first child of that local name, or null.
+const XmlElement* first_child(const XmlElement& element, std::string_view local_name);
+// Calls `visit` for every child of that local name, in document order.
+template <class Visit>
+void for_each_child(const XmlElement& element, std::string_view local_name, Visit&& visit) {
+    for (const XmlElement& child : element.children) {
+        if (child.local_name == local_name) visit(child);
+    }
+}
+// The trimmed text the path reaches, or an empty text.
+std::string text_or_empty(const XmlElement& element, XmlPath path);
+// The number the path reaches; an empty path reads the element's own text.
+std::optional<Decimal> number_at(const XmlElement& element, XmlPath path);
+Decimal number_or(const XmlElement& element, XmlPath path, Decimal fallback);
+// An indicator the path reaches: true only for the text "true", in any ASCII case.
+bool indicator_at(const XmlElement& element, XmlPath path);
 
 // A parsed document: its root element, and the memory that every view of the tree points into.
 // Move-only; a move keeps every view valid, since the storage itself does not move. The root is
@@ -140,6 +162,18 @@ class XmlWriter {
     void text_element(std::string_view name, std::string_view text) {
         text_element(name, Attributes{}, text);
     }
+    // Nothing for an absent text.
+    void optional_element(std::string_view name, const std::optional<std::string>& text) {
+        if (text) text_element(name, *text);
+    }
+    // Nothing for an empty text.
+    void nonempty_element(std::string_view name, std::string_view text) {
+        if (!text.empty()) text_element(name, text);
+    }
+    // The text element `inner` inside an element `outer` of its own, as both formats wrap an
+    // identifier in its aggregate; nothing for an absent text.
+    void optional_wrapped(std::string_view outer, std::string_view inner,
+                          const std::optional<std::string>& text);
 
     std::size_t depth() const { return open_.size(); }
 

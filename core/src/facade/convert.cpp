@@ -5,6 +5,7 @@
 #include "brenmoorwick/export.hpp"
 #include "brenmoorwick/facade.hpp"
 #include "brenmoorwick/html.hpp"
+#include "brenmoorwick/pdfa3.hpp"
 #include "brenmoorwick/text.hpp"
 #include "brenmoorwick/ubl.hpp"
 
@@ -23,6 +24,14 @@ std::string write_json(const Invoice& invoice) {
     return invoice_to_json(invoice);
 }
 
+std::string write_pdf_de(const Invoice& invoice) {
+    return generate_pdf(invoice, "de");
+}
+
+std::string write_pdf_en(const Invoice& invoice) {
+    return generate_pdf(invoice, "en");
+}
+
 std::string render_html_de(const Invoice& invoice) {
     return render_html(invoice, "de");
 }
@@ -32,7 +41,7 @@ std::string render_html_en(const Invoice& invoice) {
 }
 
 // Every accepted target name with the writer it selects.
-constexpr std::array<ConvertTarget, 13> kTargets = {{
+constexpr std::array<ConvertTarget, 18> kTargets = {{
     {"cii", write_cii},
     {"xrechnung_cii", write_cii},
     {"facturx", write_cii},
@@ -41,6 +50,11 @@ constexpr std::array<ConvertTarget, 13> kTargets = {{
     {"ubl21", write_ubl},
     {"xrechnung_ubl", write_ubl},
     {"json", write_json},
+    {"pdf", write_pdf_de},
+    {"pdfa3", write_pdf_de},
+    {"zugferd", write_pdf_de},
+    {"zugferd_pdf", write_pdf_de},
+    {"pdf_en", write_pdf_en},
     {"html", render_html_de},
     {"html_de", render_html_de},
     {"html_en", render_html_en},

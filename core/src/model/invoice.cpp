@@ -85,6 +85,10 @@ bool is_credit_note(const Invoice& invoice) {
     return is_credit_note_code(trim(invoice.type_code));
 }
 
+bool carries_no_vat_rate(std::string_view category) {
+    return category.size() == 1 && (category[0] == 'O' || category[0] == 'o');
+}
+
 std::string_view document_title(const Invoice& invoice, Language language) {
     std::string_view code = trim(invoice.type_code);
     bool german = language == Language::De;

@@ -12,6 +12,7 @@
 #include "brenmoorwick/text.hpp"
 #include "brenmoorwick/ubl.hpp"
 #include "brenmoorwick/xml.hpp"
+#include "ubl/records.hpp"
 
 namespace brenmoorwick {
 namespace {
@@ -27,49 +28,6 @@ struct DocumentKind {
 constexpr DocumentKind kInvoiceKind{"InvoiceTypeCode", "380", "InvoiceLine", "InvoicedQuantity"};
 constexpr DocumentKind kCreditNoteKind{"CreditNoteTypeCode", "381", "CreditNoteLine",
                                        "CreditedQuantity"};
-
-const XmlElement* first_child(const XmlElement& element, std::string_view local_name) {
-    for (const XmlElement& child : element.children) {
-        if (child.local_name == local_name) return &child;
-    }
-    return nullptr;
-}
-
-bool has_child(const XmlElement& element, std::string_view local_name) {
-    return first_child(element, local_name) != nullptr;
-}
-
-template <class Visit>
-void for_each_child(const XmlElement& element, std::string_view local_name, Visit&& visit) {
-    for (const XmlElement& child : element.children) {
-        if (child.local_name == local_name) visit(child);
-    }
-}
-
-std::optional<Decimal> parse_number(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    Result<Decimal> value = parse_decimal(*text);
-    if (!value.ok()) return std::nullopt;
-    return value.value();
-}
-
-// A number that falls back to `fallback` when the element is missing, blank or unreadable.
-Decimal number_or(const XmlElement& element, std::string_view local_name, Decimal fallback) {
-    return parse_number(element.child_text(local_name)).value_or(fallback);
-}
-
-std::optional<Decimal> optional_number(const XmlElement& element, std::string_view local_name) {
-    return parse_number(element.child_text(local_name));
-}
-
-std::optional<Decimal> optional_path_number(const XmlElement& element,
-                                            std::initializer_list<std::string_view> path) {
-    return parse_number(element.path_text(path));
-}
-
-std::string text_or_empty(const XmlElement& element, std::string_view local_name) {
-    return element.child_text(local_name).value_or(std::string());
-}
 
 // '#', a code of 1 to 6 ASCII letters or digits, '#', content: the form in which UBL carries
 // the subject code of a note inside its one text.
@@ -92,8 +50,8 @@ void read_header(const XmlElement& root, const DocumentKind& kind, Invoice& invo
         invoice.customization_id = std::move(*customization);
     }
     invoice.business_process = root.child_text("ProfileID");
-    invoice.invoice_number = text_or_empty(root, "ID");
-    invoice.issue_date = text_or_empty(root, "IssueDate");
+    invoice.invoice_number = text_or_empty(root, {"ID"});
+    invoice.issue_date = text_or_empty(root, {"IssueDate"});
     invoice.due_date = root.child_text("DueDate");
     invoice.type_code =
         root.child_text(kind.type_code_element).value_or(std::string(kind.default_type_code));
@@ -153,11 +111,10 @@ PaymentMeans read_payment_means(const XmlElement& element) {
 
 TaxBreakdown read_tax_subtotal(const XmlElement& subtotal) {
     TaxBreakdown breakdown;
-    breakdown.taxable_amount = number_or(subtotal, "TaxableAmount", Decimal::zero());
-    breakdown.tax_amount = number_or(subtotal, "TaxAmount", Decimal::zero());
+    breakdown.taxable_amount = number_or(subtotal, {"TaxableAmount"}, Decimal::zero());
+    breakdown.tax_amount = number_or(subtotal, {"TaxAmount"}, Decimal::zero());
     breakdown.category_code = subtotal.path_text({"TaxCategory", "ID"}).value_or("S");
-    breakdown.rate_percent =
-        optional_path_number(subtotal, {"TaxCategory", "Percent"}).value_or(Decimal::zero());
+    breakdown.rate_percent = number_or(subtotal, {"TaxCategory", "Percent"}, Decimal::zero());
     breakdown.exemption_reason = subtotal.path_text({"TaxCategory", "TaxExemptionReason"});
     breakdown.exemption_reason_code = subtotal.path_text({"TaxCategory", "TaxExemptionReasonCode"});
     return breakdown;
@@ -170,11 +127,11 @@ Decimal read_tax_totals(const XmlElement& root, Invoice& invoice) {
     Decimal tax_total = Decimal::zero();
     for (const XmlElement& total : root.children) {
         if (total.local_name != "TaxTotal") continue;
-        const bool has_subtotals = has_child(total, "TaxSubtotal");
+        const bool has_subtotals = first_child(total, "TaxSubtotal") != nullptr;
         if (const XmlElement* amount = first_child(total, "TaxAmount")) {
             const std::string_view* currency = amount->attribute("currencyID");
             if (currency && *currency != invoice.currency && !has_subtotals) continue;
-            tax_total = parse_number(std::string(trim(amount->text))).value_or(Decimal::zero());
+            tax_total = number_or(*amount, {}, Decimal::zero());
         }
         for_each_child(total, "TaxSubtotal", [&](const XmlElement& subtotal) {
             invoice.tax_breakdowns.push_back(read_tax_subtotal(subtotal));
@@ -189,26 +146,26 @@ void read_totals(const XmlElement& root, Decimal tax_total, Invoice& invoice) {
     if (!monetary) return;
     const Decimal zero = Decimal::zero();
     Totals& totals = invoice.totals;
-    totals.line_extension_amount = number_or(*monetary, "LineExtensionAmount", zero);
-    totals.allowance_total_amount = number_or(*monetary, "AllowanceTotalAmount", zero);
-    totals.charge_total_amount = number_or(*monetary, "ChargeTotalAmount", zero);
-    totals.tax_exclusive_amount = number_or(*monetary, "TaxExclusiveAmount", zero);
+    totals.line_extension_amount = number_or(*monetary, {"LineExtensionAmount"}, zero);
+    totals.allowance_total_amount = number_or(*monetary, {"AllowanceTotalAmount"}, zero);
+    totals.charge_total_amount = number_or(*monetary, {"ChargeTotalAmount"}, zero);
+    totals.tax_exclusive_amount = number_or(*monetary, {"TaxExclusiveAmount"}, zero);
     totals.tax_total_amount = tax_total;
-    totals.tax_inclusive_amount = number_or(*monetary, "TaxInclusiveAmount", zero);
-    totals.prepaid_amount = number_or(*monetary, "PrepaidAmount", zero);
-    totals.rounding_amount = number_or(*monetary, "PayableRoundingAmount", zero);
-    totals.payable_amount = number_or(*monetary, "PayableAmount", zero);
+    totals.tax_inclusive_amount = number_or(*monetary, {"TaxInclusiveAmount"}, zero);
+    totals.prepaid_amount = number_or(*monetary, {"PrepaidAmount"}, zero);
+    totals.rounding_amount = number_or(*monetary, {"PayableRoundingAmount"}, zero);
+    totals.payable_amount = number_or(*monetary, {"PayableAmount"}, zero);
 }
 
 void read_line_item(const XmlElement& item, InvoiceLine& line) {
     line.description = item.child_text("Description");
-    line.name = text_or_empty(item, "Name");
+    line.name = text_or_empty(item, {"Name"});
     line.seller_item_id = item.path_text({"SellersItemIdentification", "ID"});
     line.buyer_item_id = item.path_text({"BuyersItemIdentification", "ID"});
     if (const XmlElement* category = first_child(item, "ClassifiedTaxCategory")) {
         if (std::optional<std::string> id = category->child_text("ID")) line.tax_category = *id;
-        if (has_child(*category, "Percent")) {
-            line.tax_rate = number_or(*category, "Percent", Decimal::zero());
+        if (first_child(*category, "Percent")) {
+            line.tax_rate = number_or(*category, {"Percent"}, Decimal::zero());
         }
     }
 }
@@ -218,13 +175,13 @@ InvoiceLine read_line(const XmlElement& element, const DocumentKind& kind) {
     line.unit_code = "C62";
     line.base_quantity = Decimal::one();
     line.tax_category = "S";
-    line.id = text_or_empty(element, "ID");
+    line.id = text_or_empty(element, {"ID"});
     line.note = element.child_text("Note");
     if (const XmlElement* quantity = first_child(element, kind.quantity_element)) {
-        line.quantity = parse_number(std::string(trim(quantity->text))).value_or(Decimal::one());
+        line.quantity = number_or(*quantity, {}, Decimal::one());
         if (const std::string_view* unit = quantity->attribute("unitCode")) line.unit_code = *unit;
     }
-    line.line_extension_amount = number_or(element, "LineExtensionAmount", Decimal::zero());
+    line.line_extension_amount = number_or(element, {"LineExtensionAmount"}, Decimal::zero());
     read_period(element, line.period_start, line.period_end);
     line.order_line_id = element.path_text({"OrderLineReference", "LineID"});
     for_each_child(element, "AllowanceCharge", [&](const XmlElement& charge) {
@@ -232,10 +189,10 @@ InvoiceLine read_line(const XmlElement& element, const DocumentKind& kind) {
     });
     if (const XmlElement* item = first_child(element, "Item")) read_line_item(*item, line);
     if (const XmlElement* price = first_child(element, "Price")) {
-        line.net_price = number_or(*price, "PriceAmount", Decimal::zero());
-        if (has_child(*price, "BaseQuantity")) {
+        line.net_price = number_or(*price, {"PriceAmount"}, Decimal::zero());
+        if (first_child(*price, "BaseQuantity")) {
             // A base quantity of zero would divide the price by nothing: keep the unit base.
-            Decimal base = number_or(*price, "BaseQuantity", Decimal::one());
+            Decimal base = number_or(*price, {"BaseQuantity"}, Decimal::one());
             if (!base.is_zero()) line.base_quantity = base;
         }
     }
@@ -257,7 +214,7 @@ constexpr std::string_view kCardWarning =
 void read_lines(const XmlElement& root, const DocumentKind& kind, Invoice& invoice) {
     for_each_child(root, kind.line_element, [&](const XmlElement& element) {
         invoice.lines.push_back(read_line(element, kind));
-        if (has_child(element, "SubInvoiceLine")) {
+        if (first_child(element, "SubInvoiceLine")) {
             invoice.conversion_warnings.emplace_back(kSubLineWarning);
         }
     });
@@ -265,7 +222,8 @@ void read_lines(const XmlElement& root, const DocumentKind& kind, Invoice& invoi
 
 void add_document_warnings(const XmlElement& root, Invoice& invoice) {
     std::vector<std::string>& warnings = invoice.conversion_warnings;
-    if (has_child(root, "TaxRepresentativeParty")) warnings.emplace_back(kTaxRepresentativeWarning);
+    if (first_child(root, "TaxRepresentativeParty"))
+        warnings.emplace_back(kTaxRepresentativeWarning);
     bool attachment = false;
     for_each_child(root, "AdditionalDocumentReference", [&](const XmlElement& reference) {
         attachment =
@@ -273,8 +231,8 @@ void add_document_warnings(const XmlElement& root, Invoice& invoice) {
     });
     if (attachment) warnings.emplace_back(kAttachmentWarning);
     for_each_child(root, "PaymentMeans", [&](const XmlElement& means) {
-        if (has_child(means, "PaymentMandate")) warnings.emplace_back(kMandateWarning);
-        if (has_child(means, "CardAccount")) warnings.emplace_back(kCardWarning);
+        if (first_child(means, "PaymentMandate")) warnings.emplace_back(kMandateWarning);
+        if (first_child(means, "CardAccount")) warnings.emplace_back(kCardWarning);
     });
 }
 
@@ -291,8 +249,8 @@ Result<Invoice> read_ubl(std::string_view text) {
     } else if (root.local_name == "CreditNote") {
         kind = &kCreditNoteKind;
     } else {
-        return Error(Error::Kind::Parse,
-                     "Expected UBL Invoice or CreditNote root, found <" + std::string(root.local_name) + ">");
+        return Error(Error::Kind::Parse, "Expected UBL Invoice or CreditNote root, found <" +
+                                             std::string(root.local_name) + ">");
     }
 
     Invoice invoice = default_invoice();
@@ -334,13 +292,12 @@ Party read_ubl_party(const XmlElement& element) {
     party.id = element.path_text({"PartyIdentification", "ID"});
     party.trading_name = element.path_text({"PartyName", "Name"});
     if (const XmlElement* address = first_child(element, "PostalAddress")) {
-        party.address.street = text_or_empty(*address, "StreetName");
+        party.address.street = text_or_empty(*address, {"StreetName"});
         party.address.line2 = address->child_text("AdditionalStreetName");
-        party.address.city = text_or_empty(*address, "CityName");
-        party.address.postal_code = text_or_empty(*address, "PostalZone");
+        party.address.city = text_or_empty(*address, {"CityName"});
+        party.address.postal_code = text_or_empty(*address, {"PostalZone"});
         party.address.subdivision = address->child_text("CountrySubentity");
-        party.address.country_code =
-            address->path_text({"Country", "IdentificationCode"}).value_or(std::string());
+        party.address.country_code = text_or_empty(*address, {"Country", "IdentificationCode"});
     }
     for_each_child(element, "PartyTaxScheme", [&](const XmlElement& scheme) {
         std::optional<std::string> company_id = scheme.child_text("CompanyID");
@@ -350,7 +307,7 @@ Party read_ubl_party(const XmlElement& element) {
         (vat ? party.vat_id : party.tax_number) = std::move(*company_id);
     });
     if (const XmlElement* legal = first_child(element, "PartyLegalEntity")) {
-        party.name = text_or_empty(*legal, "RegistrationName");
+        party.name = text_or_empty(*legal, {"RegistrationName"});
         party.registration_id = legal->child_text("CompanyID");
         party.legal_form = legal->child_text("CompanyLegalForm");
     }
@@ -365,15 +322,14 @@ Party read_ubl_party(const XmlElement& element) {
 
 AllowanceCharge read_ubl_allowance_charge(const XmlElement& element) {
     AllowanceCharge record;
-    std::optional<std::string> indicator = element.child_text("ChargeIndicator");
-    record.is_charge = indicator && ascii_lower(*indicator) == "true";
-    record.amount = number_or(element, "Amount", Decimal::zero());
-    record.base_amount = optional_number(element, "BaseAmount");
-    record.percent = optional_number(element, "MultiplierFactorNumeric");
+    record.is_charge = indicator_at(element, {"ChargeIndicator"});
+    record.amount = number_or(element, {"Amount"}, Decimal::zero());
+    record.base_amount = number_at(element, {"BaseAmount"});
+    record.percent = number_at(element, {"MultiplierFactorNumeric"});
     record.reason_code = element.child_text("AllowanceChargeReasonCode");
     record.reason = element.child_text("AllowanceChargeReason");
     record.tax_category = element.path_text({"TaxCategory", "ID"});
-    record.tax_rate = optional_path_number(element, {"TaxCategory", "Percent"});
+    record.tax_rate = number_at(element, {"TaxCategory", "Percent"});
     return record;
 }
 

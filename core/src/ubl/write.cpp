@@ -11,6 +11,7 @@
 #include "brenmoorwick/text.hpp"
 #include "brenmoorwick/ubl.hpp"
 #include "brenmoorwick/xml.hpp"
+#include "ubl/records.hpp"
 
 namespace brenmoorwick {
 namespace {
@@ -39,14 +40,6 @@ constexpr std::string_view kAggregateNamespace =
 constexpr std::string_view kBasicNamespace =
     "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2";
 
-void optional_text(XmlWriter& writer, std::string_view name, const OptText& text) {
-    if (text) writer.text_element(name, *text);
-}
-
-void nonempty_text(XmlWriter& writer, std::string_view name, const std::string& text) {
-    if (!text.empty()) writer.text_element(name, text);
-}
-
 void amount(XmlWriter& writer, std::string_view name, Decimal value, std::string_view currency) {
     writer.text_element(name, {{"currencyID", currency}}, format_decimal(value, 2));
 }
@@ -74,29 +67,17 @@ void record_total(XmlWriter& writer, std::string_view name, Decimal value, bool 
     }
 }
 
-// Category "O" (not subject to VAT) carries no rate; the test is on the stored byte, untrimmed.
-bool is_category_o(std::string_view category) {
-    return category.size() == 1 && (category[0] == 'O' || category[0] == 'o');
-}
-
 void tax_scheme_vat(XmlWriter& writer) {
     writer.open("cac:TaxScheme");
     writer.text_element("cbc:ID", "VAT");
     writer.close();
 }
 
-void id_wrapper(XmlWriter& writer, std::string_view name, const OptText& id) {
-    if (!id) return;
-    writer.open(name);
-    writer.text_element("cbc:ID", *id);
-    writer.close();
-}
-
 void period(XmlWriter& writer, const OptText& start, const OptText& end) {
     if (!start && !end) return;
     writer.open("cac:InvoicePeriod");
-    optional_text(writer, "cbc:StartDate", start);
-    optional_text(writer, "cbc:EndDate", end);
+    writer.optional_element("cbc:StartDate", start);
+    writer.optional_element("cbc:EndDate", end);
     writer.close();
 }
 
@@ -111,27 +92,27 @@ void write_header(XmlWriter& writer, const Invoice& invoice, const DocumentKind&
     } else {
         writer.text_element("cbc:CustomizationID", profile_customization_id(invoice.profile));
     }
-    optional_text(writer, "cbc:ProfileID", invoice.business_process);
+    writer.optional_element("cbc:ProfileID", invoice.business_process);
     writer.text_element("cbc:ID", invoice.invoice_number);
     writer.text_element("cbc:IssueDate", invoice.issue_date);
-    if (kind.has_due_date_and_project) optional_text(writer, "cbc:DueDate", invoice.due_date);
+    if (kind.has_due_date_and_project) writer.optional_element("cbc:DueDate", invoice.due_date);
     writer.text_element(kind.type_code_element, invoice.type_code);
     for (const Note& note : invoice.notes) writer.text_element("cbc:Note", note_text(note));
     writer.text_element("cbc:DocumentCurrencyCode", invoice.currency);
-    optional_text(writer, "cbc:BuyerReference", invoice.buyer_reference);
+    writer.optional_element("cbc:BuyerReference", invoice.buyer_reference);
     period(writer, invoice.period_start, invoice.period_end);
-    id_wrapper(writer, "cac:OrderReference", invoice.order_reference);
+    writer.optional_wrapped("cac:OrderReference", "cbc:ID", invoice.order_reference);
     for (const PrecedingInvoice& preceding : invoice.preceding_invoices) {
         writer.open("cac:BillingReference");
         writer.open("cac:InvoiceDocumentReference");
         writer.text_element("cbc:ID", preceding.number);
-        optional_text(writer, "cbc:IssueDate", preceding.issue_date);
+        writer.optional_element("cbc:IssueDate", preceding.issue_date);
         writer.close();
         writer.close();
     }
-    id_wrapper(writer, "cac:ContractDocumentReference", invoice.contract_reference);
+    writer.optional_wrapped("cac:ContractDocumentReference", "cbc:ID", invoice.contract_reference);
     if (kind.has_due_date_and_project) {
-        id_wrapper(writer, "cac:ProjectReference", invoice.project_reference);
+        writer.optional_wrapped("cac:ProjectReference", "cbc:ID", invoice.project_reference);
     }
 }
 
@@ -143,12 +124,12 @@ void write_payment_means(XmlWriter& writer, const PaymentMeans& means) {
     } else {
         writer.text_element("cbc:PaymentMeansCode", means.type_code);
     }
-    optional_text(writer, "cbc:PaymentID", means.payment_id);
+    writer.optional_element("cbc:PaymentID", means.payment_id);
     if (means.iban || means.account_name || means.bic) {
         writer.open("cac:PayeeFinancialAccount");
-        optional_text(writer, "cbc:ID", means.iban);
-        optional_text(writer, "cbc:Name", means.account_name);
-        id_wrapper(writer, "cac:FinancialInstitutionBranch", means.bic);
+        writer.optional_element("cbc:ID", means.iban);
+        writer.optional_element("cbc:Name", means.account_name);
+        writer.optional_wrapped("cac:FinancialInstitutionBranch", "cbc:ID", means.bic);
         writer.close();
     }
     writer.close();
@@ -164,11 +145,11 @@ void write_tax_total(XmlWriter& writer, const Invoice& invoice) {
         amount(writer, "cbc:TaxAmount", breakdown.tax_amount, currency);
         writer.open("cac:TaxCategory");
         writer.text_element("cbc:ID", breakdown.category_code);
-        if (!is_category_o(breakdown.category_code)) {
+        if (!carries_no_vat_rate(breakdown.category_code)) {
             writer.text_element("cbc:Percent", format_normalized(breakdown.rate_percent));
         }
-        optional_text(writer, "cbc:TaxExemptionReasonCode", breakdown.exemption_reason_code);
-        optional_text(writer, "cbc:TaxExemptionReason", breakdown.exemption_reason);
+        writer.optional_element("cbc:TaxExemptionReasonCode", breakdown.exemption_reason_code);
+        writer.optional_element("cbc:TaxExemptionReason", breakdown.exemption_reason);
         tax_scheme_vat(writer);
         writer.close();
         writer.close();
@@ -197,29 +178,25 @@ void write_line(XmlWriter& writer, const InvoiceLine& line, const DocumentKind& 
                 std::string_view currency) {
     writer.open(kind.line_element);
     writer.text_element("cbc:ID", line.id);
-    optional_text(writer, "cbc:Note", line.note);
+    writer.optional_element("cbc:Note", line.note);
     const std::string_view unit = line.unit_code.empty() ? std::string_view("C62") : line.unit_code;
     writer.text_element(kind.quantity_element, {{"unitCode", unit}},
                         format_normalized(line.quantity));
     amount(writer, "cbc:LineExtensionAmount", line.line_extension_amount, currency);
     period(writer, line.period_start, line.period_end);
-    if (line.order_line_id) {
-        writer.open("cac:OrderLineReference");
-        writer.text_element("cbc:LineID", *line.order_line_id);
-        writer.close();
-    }
+    writer.optional_wrapped("cac:OrderLineReference", "cbc:LineID", line.order_line_id);
     for (const AllowanceCharge& record : line.allowances_charges) {
         write_ubl_allowance_charge(writer, record, currency, false);
     }
 
     writer.open("cac:Item");
-    optional_text(writer, "cbc:Description", line.description);
+    writer.optional_element("cbc:Description", line.description);
     writer.text_element("cbc:Name", line.name);
-    id_wrapper(writer, "cac:BuyersItemIdentification", line.buyer_item_id);
-    id_wrapper(writer, "cac:SellersItemIdentification", line.seller_item_id);
+    writer.optional_wrapped("cac:BuyersItemIdentification", "cbc:ID", line.buyer_item_id);
+    writer.optional_wrapped("cac:SellersItemIdentification", "cbc:ID", line.seller_item_id);
     writer.open("cac:ClassifiedTaxCategory");
     writer.text_element("cbc:ID", line.tax_category);
-    if (!is_category_o(line.tax_category)) {
+    if (!carries_no_vat_rate(line.tax_category)) {
         writer.text_element("cbc:Percent", format_normalized(line.tax_rate));
     }
     tax_scheme_vat(writer);
@@ -256,17 +233,9 @@ std::string write_ubl(const Invoice& invoice) {
     write_ubl_party(writer, invoice.buyer);
     writer.close();
 
-    if (invoice.delivery_date) {
-        writer.open("cac:Delivery");
-        writer.text_element("cbc:ActualDeliveryDate", *invoice.delivery_date);
-        writer.close();
-    }
+    writer.optional_wrapped("cac:Delivery", "cbc:ActualDeliveryDate", invoice.delivery_date);
     for (const PaymentMeans& means : invoice.payment_means) write_payment_means(writer, means);
-    if (invoice.payment_terms) {
-        writer.open("cac:PaymentTerms");
-        writer.text_element("cbc:Note", *invoice.payment_terms);
-        writer.close();
-    }
+    writer.optional_wrapped("cac:PaymentTerms", "cbc:Note", invoice.payment_terms);
     for (const AllowanceCharge& record : invoice.allowances_charges) {
         write_ubl_allowance_charge(writer, record, currency, true);
     }
@@ -284,20 +253,16 @@ void write_ubl_party(XmlWriter& writer, const Party& party) {
             party.endpoint_scheme ? std::string_view(*party.endpoint_scheme) : "EM";
         writer.text_element("cbc:EndpointID", {{"schemeID", scheme}}, *party.endpoint_id);
     }
-    id_wrapper(writer, "cac:PartyIdentification", party.id);
-    if (party.trading_name) {
-        writer.open("cac:PartyName");
-        writer.text_element("cbc:Name", *party.trading_name);
-        writer.close();
-    }
+    writer.optional_wrapped("cac:PartyIdentification", "cbc:ID", party.id);
+    writer.optional_wrapped("cac:PartyName", "cbc:Name", party.trading_name);
 
     const Address& address = party.address;
     writer.open("cac:PostalAddress");
-    nonempty_text(writer, "cbc:StreetName", address.street);
-    optional_text(writer, "cbc:AdditionalStreetName", address.line2);
-    nonempty_text(writer, "cbc:CityName", address.city);
-    nonempty_text(writer, "cbc:PostalZone", address.postal_code);
-    optional_text(writer, "cbc:CountrySubentity", address.subdivision);
+    writer.nonempty_element("cbc:StreetName", address.street);
+    writer.optional_element("cbc:AdditionalStreetName", address.line2);
+    writer.nonempty_element("cbc:CityName", address.city);
+    writer.nonempty_element("cbc:PostalZone", address.postal_code);
+    writer.optional_element("cbc:CountrySubentity", address.subdivision);
     writer.open("cac:Country");
     writer.text_element("cbc:IdentificationCode", address.country_code);
     writer.close();
@@ -317,15 +282,15 @@ void write_ubl_party(XmlWriter& writer, const Party& party) {
 
     writer.open("cac:PartyLegalEntity");
     writer.text_element("cbc:RegistrationName", party.name);
-    optional_text(writer, "cbc:CompanyID", party.registration_id);
-    optional_text(writer, "cbc:CompanyLegalForm", party.legal_form);
+    writer.optional_element("cbc:CompanyID", party.registration_id);
+    writer.optional_element("cbc:CompanyLegalForm", party.legal_form);
     writer.close();
 
     if (party.contact) {
         writer.open("cac:Contact");
-        optional_text(writer, "cbc:Name", party.contact->name);
-        optional_text(writer, "cbc:Telephone", party.contact->phone);
-        optional_text(writer, "cbc:ElectronicMail", party.contact->email);
+        writer.optional_element("cbc:Name", party.contact->name);
+        writer.optional_element("cbc:Telephone", party.contact->phone);
+        writer.optional_element("cbc:ElectronicMail", party.contact->email);
         writer.close();
     }
     writer.close();
@@ -335,8 +300,8 @@ void write_ubl_allowance_charge(XmlWriter& writer, const AllowanceCharge& record
                                 std::string_view currency, bool document_level) {
     writer.open("cac:AllowanceCharge");
     writer.text_element("cbc:ChargeIndicator", record.is_charge ? "true" : "false");
-    optional_text(writer, "cbc:AllowanceChargeReasonCode", record.reason_code);
-    optional_text(writer, "cbc:AllowanceChargeReason", record.reason);
+    writer.optional_element("cbc:AllowanceChargeReasonCode", record.reason_code);
+    writer.optional_element("cbc:AllowanceChargeReason", record.reason);
     if (record.percent) {
         writer.text_element("cbc:MultiplierFactorNumeric", format_normalized(*record.percent));
     }
@@ -348,7 +313,7 @@ void write_ubl_allowance_charge(XmlWriter& writer, const AllowanceCharge& record
             record.tax_category ? std::string_view(*record.tax_category) : "S";
         writer.open("cac:TaxCategory");
         writer.text_element("cbc:ID", category);
-        if (record.tax_rate && !is_category_o(category)) {
+        if (record.tax_rate && !carries_no_vat_rate(category)) {
             writer.text_element("cbc:Percent", format_normalized(*record.tax_rate));
         }
         tax_scheme_vat(writer);

@@ -1,5 +1,6 @@
 // Escaping and the indenting builder with which the CII and UBL writers produce their documents.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -103,6 +104,14 @@ void XmlWriter::close() {
     buf += "</";
     buf.append(buf, name.offset, name.size);
     buf += ">\n";
+}
+
+void XmlWriter::optional_wrapped(std::string_view outer, std::string_view inner,
+                                 const std::optional<std::string>& text) {
+    if (!text) return;
+    open(outer);
+    text_element(inner, *text);
+    close();
 }
 
 void XmlWriter::empty(std::string_view name, Attributes attributes) {

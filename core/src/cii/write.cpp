@@ -9,7 +9,10 @@
 
 #include "brenmoorwick/cii.hpp"
 #include "brenmoorwick/decimal.hpp"
+#include "brenmoorwick/model.hpp"
 #include "brenmoorwick/text.hpp"
+#include "brenmoorwick/xml.hpp"
+#include "cii/records.hpp"
 
 namespace brenmoorwick {
 namespace {
@@ -39,15 +42,6 @@ void write_udt_date(XmlWriter& w, std::string_view element, std::string_view iso
     write_date(w, element, "udt:DateTimeString", iso);
 }
 
-void write_optional(XmlWriter& w, std::string_view element, const OptText& value) {
-    if (value) w.text_element(element, *value);
-}
-
-// Category "O" (not subject to VAT) carries no rate; the test is deliberately exact.
-bool is_category_o(std::string_view category) {
-    return category.size() == 1 && (category[0] == 'O' || category[0] == 'o');
-}
-
 void write_period(XmlWriter& w, const OptText& start, const OptText& end) {
     if (!start && !end) return;
     w.open("ram:BillingSpecifiedPeriod");
@@ -62,11 +56,8 @@ bool writes_lines(Profile profile) {
 
 void write_context(XmlWriter& w, const Invoice& invoice) {
     w.open("rsm:ExchangedDocumentContext");
-    if (invoice.business_process) {
-        w.open("ram:BusinessProcessSpecifiedDocumentContextParameter");
-        w.text_element("ram:ID", *invoice.business_process);
-        w.close();
-    }
+    w.optional_wrapped("ram:BusinessProcessSpecifiedDocumentContextParameter", "ram:ID",
+                       invoice.business_process);
     w.open("ram:GuidelineSpecifiedDocumentContextParameter");
     w.text_element("ram:ID", is_blank(invoice.customization_id)
                                  ? profile_customization_id(invoice.profile)
@@ -83,7 +74,7 @@ void write_document(XmlWriter& w, const Invoice& invoice) {
     for (const Note& note : invoice.notes) {
         w.open("ram:IncludedNote");
         w.text_element("ram:Content", note.content);
-        write_optional(w, "ram:SubjectCode", note.subject_code);
+        w.optional_element("ram:SubjectCode", note.subject_code);
         w.close();
     }
     w.close();
@@ -94,26 +85,18 @@ void write_line(XmlWriter& w, const InvoiceLine& line) {
 
     w.open("ram:AssociatedDocumentLineDocument");
     w.text_element("ram:LineID", line.id);
-    if (line.note) {
-        w.open("ram:IncludedNote");
-        w.text_element("ram:Content", *line.note);
-        w.close();
-    }
+    w.optional_wrapped("ram:IncludedNote", "ram:Content", line.note);
     w.close();
 
     w.open("ram:SpecifiedTradeProduct");
-    write_optional(w, "ram:SellerAssignedID", line.seller_item_id);
-    write_optional(w, "ram:BuyerAssignedID", line.buyer_item_id);
+    w.optional_element("ram:SellerAssignedID", line.seller_item_id);
+    w.optional_element("ram:BuyerAssignedID", line.buyer_item_id);
     w.text_element("ram:Name", line.name);
-    write_optional(w, "ram:Description", line.description);
+    w.optional_element("ram:Description", line.description);
     w.close();
 
     w.open("ram:SpecifiedLineTradeAgreement");
-    if (line.order_line_id) {
-        w.open("ram:BuyerOrderReferencedDocument");
-        w.text_element("ram:LineID", *line.order_line_id);
-        w.close();
-    }
+    w.optional_wrapped("ram:BuyerOrderReferencedDocument", "ram:LineID", line.order_line_id);
     w.open("ram:NetPriceProductTradePrice");
     w.text_element("ram:ChargeAmount", format_price(line.net_price));
     if (line.base_quantity != Decimal::one() && !line.base_quantity.is_zero()) {
@@ -134,7 +117,7 @@ void write_line(XmlWriter& w, const InvoiceLine& line) {
     w.open("ram:ApplicableTradeTax");
     w.text_element("ram:TypeCode", "VAT");
     w.text_element("ram:CategoryCode", line.tax_category);
-    if (!is_category_o(line.tax_category)) {
+    if (!carries_no_vat_rate(line.tax_category)) {
         w.text_element("ram:RateApplicablePercent", format_normalized(line.tax_rate));
     }
     w.close();
@@ -150,20 +133,15 @@ void write_line(XmlWriter& w, const InvoiceLine& line) {
     w.close();
 }
 
-void write_referenced_id(XmlWriter& w, std::string_view element, const OptText& id) {
-    if (!id) return;
-    w.open(element);
-    w.text_element("ram:IssuerAssignedID", *id);
-    w.close();
-}
-
 void write_agreement(XmlWriter& w, const Invoice& invoice) {
     w.open("ram:ApplicableHeaderTradeAgreement");
-    write_optional(w, "ram:BuyerReference", invoice.buyer_reference);
+    w.optional_element("ram:BuyerReference", invoice.buyer_reference);
     write_cii_party(w, "ram:SellerTradeParty", invoice.seller);
     write_cii_party(w, "ram:BuyerTradeParty", invoice.buyer);
-    write_referenced_id(w, "ram:BuyerOrderReferencedDocument", invoice.order_reference);
-    write_referenced_id(w, "ram:ContractReferencedDocument", invoice.contract_reference);
+    w.optional_wrapped("ram:BuyerOrderReferencedDocument", "ram:IssuerAssignedID",
+                       invoice.order_reference);
+    w.optional_wrapped("ram:ContractReferencedDocument", "ram:IssuerAssignedID",
+                       invoice.contract_reference);
     if (invoice.project_reference) {
         // The schema requires a project name; the model keeps only the identifier.
         w.open("ram:SpecifiedProcuringProject");
@@ -189,18 +167,14 @@ void write_delivery(XmlWriter& w, const Invoice& invoice) {
 void write_payment_means(XmlWriter& w, const PaymentMeans& means) {
     w.open("ram:SpecifiedTradeSettlementPaymentMeans");
     w.text_element("ram:TypeCode", means.type_code);
-    write_optional(w, "ram:Information", means.information);
+    w.optional_element("ram:Information", means.information);
     if (means.iban || means.account_name) {
         w.open("ram:PayeePartyCreditorFinancialAccount");
-        write_optional(w, "ram:IBANID", means.iban);
-        write_optional(w, "ram:AccountName", means.account_name);
+        w.optional_element("ram:IBANID", means.iban);
+        w.optional_element("ram:AccountName", means.account_name);
         w.close();
     }
-    if (means.bic) {
-        w.open("ram:PayeeSpecifiedCreditorFinancialInstitution");
-        w.text_element("ram:BICID", *means.bic);
-        w.close();
-    }
+    w.optional_wrapped("ram:PayeeSpecifiedCreditorFinancialInstitution", "ram:BICID", means.bic);
     w.close();
 }
 
@@ -208,11 +182,11 @@ void write_tax_breakdown(XmlWriter& w, const TaxBreakdown& tax) {
     w.open("ram:ApplicableTradeTax");
     w.text_element("ram:CalculatedAmount", amount(tax.tax_amount));
     w.text_element("ram:TypeCode", "VAT");
-    write_optional(w, "ram:ExemptionReason", tax.exemption_reason);
+    w.optional_element("ram:ExemptionReason", tax.exemption_reason);
     w.text_element("ram:BasisAmount", amount(tax.taxable_amount));
     w.text_element("ram:CategoryCode", tax.category_code);
-    write_optional(w, "ram:ExemptionReasonCode", tax.exemption_reason_code);
-    if (!is_category_o(tax.category_code)) {
+    w.optional_element("ram:ExemptionReasonCode", tax.exemption_reason_code);
+    if (!carries_no_vat_rate(tax.category_code)) {
         w.text_element("ram:RateApplicablePercent", format_normalized(tax.rate_percent));
     }
     w.close();
@@ -240,21 +214,22 @@ void write_record_total(XmlWriter& w, std::string_view element, Decimal value, b
 }
 
 void write_totals(XmlWriter& w, const Invoice& invoice) {
-    const Totals& t = invoice.totals;
+    const Totals& totals = invoice.totals;
     w.open("ram:SpecifiedTradeSettlementHeaderMonetarySummation");
-    if (writes_lines(invoice.profile))
-        w.text_element("ram:LineTotalAmount", amount(t.line_extension_amount));
-    write_record_total(w, "ram:ChargeTotalAmount", t.charge_total_amount,
+    if (writes_lines(invoice.profile)) {
+        w.text_element("ram:LineTotalAmount", amount(totals.line_extension_amount));
+    }
+    write_record_total(w, "ram:ChargeTotalAmount", totals.charge_total_amount,
                        has_document_record(invoice, true));
-    write_record_total(w, "ram:AllowanceTotalAmount", t.allowance_total_amount,
+    write_record_total(w, "ram:AllowanceTotalAmount", totals.allowance_total_amount,
                        has_document_record(invoice, false));
-    w.text_element("ram:TaxBasisTotalAmount", amount(t.tax_exclusive_amount));
+    w.text_element("ram:TaxBasisTotalAmount", amount(totals.tax_exclusive_amount));
     w.text_element("ram:TaxTotalAmount", {{"currencyID", invoice.currency}},
-                   amount(t.tax_total_amount));
-    write_amount_unless_zero(w, "ram:RoundingAmount", t.rounding_amount);
-    w.text_element("ram:GrandTotalAmount", amount(t.tax_inclusive_amount));
-    write_amount_unless_zero(w, "ram:TotalPrepaidAmount", t.prepaid_amount);
-    w.text_element("ram:DuePayableAmount", amount(t.payable_amount));
+                   amount(totals.tax_total_amount));
+    write_amount_unless_zero(w, "ram:RoundingAmount", totals.rounding_amount);
+    w.text_element("ram:GrandTotalAmount", amount(totals.tax_inclusive_amount));
+    write_amount_unless_zero(w, "ram:TotalPrepaidAmount", totals.prepaid_amount);
+    w.text_element("ram:DuePayableAmount", amount(totals.payable_amount));
     w.close();
 }
 
@@ -276,7 +251,7 @@ void write_settlement(XmlWriter& w, const Invoice& invoice) {
     }
     if (invoice.payment_terms || invoice.due_date) {
         w.open("ram:SpecifiedTradePaymentTerms");
-        write_optional(w, "ram:Description", invoice.payment_terms);
+        w.optional_element("ram:Description", invoice.payment_terms);
         if (invoice.due_date) write_udt_date(w, "ram:DueDateDateTime", *invoice.due_date);
         w.close();
     }
@@ -299,39 +274,32 @@ void write_settlement(XmlWriter& w, const Invoice& invoice) {
 
 void write_cii_party(XmlWriter& w, std::string_view element_name, const Party& party) {
     w.open(element_name);
-    write_optional(w, "ram:ID", party.id);
+    w.optional_element("ram:ID", party.id);
     w.text_element("ram:Name", party.name);
-    write_optional(w, "ram:Description", party.legal_form);
+    w.optional_element("ram:Description", party.legal_form);
     if (party.registration_id || party.trading_name) {
         w.open("ram:SpecifiedLegalOrganization");
-        write_optional(w, "ram:ID", party.registration_id);
-        write_optional(w, "ram:TradingBusinessName", party.trading_name);
+        w.optional_element("ram:ID", party.registration_id);
+        w.optional_element("ram:TradingBusinessName", party.trading_name);
         w.close();
     }
     if (const std::optional<Contact>& contact = party.contact) {
         w.open("ram:DefinedTradeContact");
-        write_optional(w, "ram:PersonName", contact->name);
-        if (contact->phone) {
-            w.open("ram:TelephoneUniversalCommunication");
-            w.text_element("ram:CompleteNumber", *contact->phone);
-            w.close();
-        }
-        if (contact->email) {
-            w.open("ram:EmailURIUniversalCommunication");
-            w.text_element("ram:URIID", *contact->email);
-            w.close();
-        }
+        w.optional_element("ram:PersonName", contact->name);
+        w.optional_wrapped("ram:TelephoneUniversalCommunication", "ram:CompleteNumber",
+                           contact->phone);
+        w.optional_wrapped("ram:EmailURIUniversalCommunication", "ram:URIID", contact->email);
         w.close();
     }
 
-    const Address& a = party.address;
+    const Address& address = party.address;
     w.open("ram:PostalTradeAddress");
-    if (!a.postal_code.empty()) w.text_element("ram:PostcodeCode", a.postal_code);
-    if (!a.street.empty()) w.text_element("ram:LineOne", a.street);
-    write_optional(w, "ram:LineTwo", a.line2);
-    if (!a.city.empty()) w.text_element("ram:CityName", a.city);
-    w.text_element("ram:CountryID", a.country_code);
-    write_optional(w, "ram:CountrySubDivisionName", a.subdivision);
+    w.nonempty_element("ram:PostcodeCode", address.postal_code);
+    w.nonempty_element("ram:LineOne", address.street);
+    w.optional_element("ram:LineTwo", address.line2);
+    w.nonempty_element("ram:CityName", address.city);
+    w.text_element("ram:CountryID", address.country_code);
+    w.optional_element("ram:CountrySubDivisionName", address.subdivision);
     w.close();
 
     if (party.endpoint_id) {
@@ -356,19 +324,20 @@ void write_cii_allowance_charge(XmlWriter& w, const AllowanceCharge& record, boo
     w.open("ram:ChargeIndicator");
     w.text_element("udt:Indicator", record.is_charge ? "true" : "false");
     w.close();
-    if (record.percent)
+    if (record.percent) {
         w.text_element("ram:CalculationPercent", format_normalized(*record.percent));
+    }
     if (record.base_amount) w.text_element("ram:BasisAmount", amount(*record.base_amount));
     w.text_element("ram:ActualAmount", amount(record.amount));
-    write_optional(w, "ram:ReasonCode", record.reason_code);
-    write_optional(w, "ram:Reason", record.reason);
+    w.optional_element("ram:ReasonCode", record.reason_code);
+    w.optional_element("ram:Reason", record.reason);
     if (document_level) {
         std::string_view category =
             record.tax_category ? std::string_view(*record.tax_category) : "S";
         w.open("ram:CategoryTradeTax");
         w.text_element("ram:TypeCode", "VAT");
         w.text_element("ram:CategoryCode", category);
-        if (record.tax_rate && !is_category_o(category)) {
+        if (record.tax_rate && !carries_no_vat_rate(category)) {
             w.text_element("ram:RateApplicablePercent", format_normalized(*record.tax_rate));
         }
         w.close();

@@ -1,0 +1,333 @@
+// The generated hybrid invoice judged by independent PDF tools: qpdf, poppler, zbar, fonttools,
+// LittleCMS (through Pillow) and xmllint. No PDF/A validator is packaged, so the PDF/A rules
+// that apply to this file are checked piece by piece.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "brenmoorwick/cii.hpp"
+#include "brenmoorwick/decimal.hpp"
+#include "brenmoorwick/facade.hpp"
+#include "brenmoorwick/model.hpp"
+#include "brenmoorwick/pdfa3.hpp"
+#include "brenmoorwick/qr.hpp"
+#include "support/test_support.hpp"
+
+namespace brenmoorwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCorpus = BRENMOORWICK_CORPUS_DIR;
+const std::string kChecker = std::string(BRENMOORWICK_SOURCE_DIR) + "/tests/pdfa3/pdf_check.py";
+
+bool has(const std::string& text, const std::string& piece) {
+    return text.find(piece) != std::string::npos;
+}
+
+// The value of one "Key:   value" line of pdfinfo.
+std::string info_field(const std::string& info, const std::string& key) {
+    const std::size_t at = ("\n" + info).find("\n" + key + ":");
+    if (at == std::string::npos) return "absent";
+    const std::size_t value = info.find_first_not_of(' ', at + key.size() + 2);
+    return info.substr(value, info.find('\n', value) - value);
+}
+
+std::string shell(const std::string& command, int* status) {
+    return testing::run_command(command, "", status);
+}
+
+struct Sample {
+    std::string name;
+    Invoice invoice;
+};
+
+std::vector<Sample> presets() {
+    return {{"b2b_de", preset_b2b_de()},
+            {"b2g_xrechnung", preset_b2g_xrechnung()},
+            {"reverse_charge", preset_reverse_charge()},
+            {"kleinunternehmer", preset_kleinunternehmer()},
+            {"credit_note", preset_credit_note()}};
+}
+
+class PdfTools : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::path(::testing::TempDir()) / ("pdf-tools-" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Writes the invoice's PDF and returns its path.
+    std::string write(const std::string& name, const Invoice& invoice, const char* language) {
+        const std::string path = (dir_ / (name + "-" + language + ".pdf")).string();
+        std::ofstream(path, std::ios::binary) << generate_pdf(invoice, language);
+        return path;
+    }
+
+    // The checks every generated file must pass, with what its page must show.
+    void check_with_poppler_and_qpdf(const std::string& path, const Invoice& invoice,
+                                     Language language) {
+        SCOPED_TRACE(path);
+        int status = 0;
+        const std::string check = shell("qpdf --check '" + path + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << check;
+        EXPECT_TRUE(has(check, "No syntax or stream encoding errors found")) << check;
+
+        const std::string info = shell("pdfinfo '" + path + "'", &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(info_field(info, "Pages"), "1");
+        EXPECT_EQ(info_field(info, "Page size"), "595 x 842 pts (A4)");
+        EXPECT_EQ(info_field(info, "Creator"), "Brenmoorwick 1.0");
+        EXPECT_EQ(info_field(info, "Producer"), "Brenmoorwick 1.0.0");
+        EXPECT_EQ(info_field(info, "Metadata Stream"), "yes");
+        EXPECT_EQ(info_field(info, "Title"),
+                  std::string(document_title(invoice, language)) + " " + invoice.invoice_number);
+        EXPECT_EQ(info_field(info, "Author"), invoice.seller.name);
+
+        const std::string fonts = shell("pdffonts '" + path + "'", &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(has(fonts,
+                        "BRWKAA+LiberationSans                TrueType          WinAnsi  "
+                        "        yes yes no "))
+            << fonts;
+        EXPECT_TRUE(has(fonts,
+                        "BRWKAB+LiberationSans-Bold           TrueType          WinAnsi  "
+                        "        yes yes no "))
+            << fonts;
+
+        const std::string text = shell("pdftotext -enc UTF-8 '" + path + "' -", &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(has(
+            text, std::string(document_title(invoice, language)) + " " + invoice.invoice_number))
+            << text;
+        const bool de = language == Language::De;
+        const bool credit = is_credit_note(invoice);
+        for (const char* label :
+             de ? std::vector<const char*>{"Bezeichnung", "Netto-Gesamtbetrag (BT-109):",
+                                           "Steueraufschl\xC3\xBCsselung (BG-23)",
+                                           credit ? "Erstattungsbetrag (BT-115):"
+                                                  : "Zahlbetrag (BT-115):"}
+                : std::vector<const char*>{
+                      "Description", "Net Total excl. VAT (BT-109):", "VAT Breakdown (BG-23)",
+                      credit ? "Credit / Refund (BT-115):" : "Amount Due (BT-115):"}) {
+            EXPECT_TRUE(has(text, label)) << label;
+        }
+        for (std::size_t i = 0; i < invoice.lines.size() && i < 10; ++i) {
+            EXPECT_TRUE(has(text, truncate_chars(invoice.lines[i].name, 56)))
+                << invoice.lines[i].name;
+        }
+        const Totals& totals = invoice.totals;
+        for (Decimal amount :
+             {totals.tax_exclusive_amount, totals.tax_total_amount, totals.payable_amount}) {
+            EXPECT_TRUE(has(text, pdf_money(amount, invoice, language))) << text;
+        }
+
+        const fs::path out = fs::path(path).replace_extension("attachments");
+        fs::create_directories(out);
+        shell("pdfdetach -saveall -o '" + out.string() + "' '" + path + "'", &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+        ASSERT_TRUE(fs::exists(out / "factur-x.xml"));
+        EXPECT_TRUE(testing::read_file((out / "factur-x.xml").string()) == write_cii(invoice))
+            << "the attachment differs from write_cii";
+    }
+
+    fs::path dir_;
+};
+
+#define REQUIRE_PDF_TOOLS()                                                 \
+    do {                                                                    \
+        BRENMOORWICK_REQUIRE_TOOL("qpdf --version", "qpdf");                \
+        BRENMOORWICK_REQUIRE_TOOL("pdfinfo -v", "pdfinfo (poppler-utils)"); \
+    } while (0)
+
+TEST_F(PdfTools, PresetsInBothLanguages) {
+    REQUIRE_PDF_TOOLS();
+    for (const Sample& sample : presets()) {
+        for (const char* language : {"de", "en"}) {
+            const std::string path = write(sample.name, sample.invoice, language);
+            check_with_poppler_and_qpdf(path, sample.invoice,
+                                        language[0] == 'd' ? Language::De : Language::En);
+        }
+    }
+}
+
+TEST_F(PdfTools, CorpusInvoices) {
+    if (kCorpus.empty()) GTEST_SKIP() << "BRENMOORWICK_CORPUS_DIR not set";
+    REQUIRE_PDF_TOOLS();
+    const char* files[] = {
+        "samples/cii/cen__CII_example2.xml",
+        "samples/cii/kosit-ts-cius__01.01_comprehensive_test_uncefact.xml",
+        "samples/cii/cen__huf_example_cii.xml",
+        "samples/ubl/cen__ubl-tc434-creditnote1.xml",
+        "samples/ubl/kosit-ts-cius__01.01_comprehensive_test_ubl.xml",
+    };
+    for (const char* file : files) {
+        const std::string source = kCorpus + "/" + file;
+        if (!fs::exists(source)) {
+            ADD_FAILURE() << "corpus file missing: " << source;
+            continue;
+        }
+        Result<ParsedInput> parsed = parse_any(testing::read_file(source));
+        ASSERT_TRUE(parsed.ok()) << source;
+        const std::string name = fs::path(file).stem().string();
+        for (const char* language : {"de", "en"}) {
+            check_with_poppler_and_qpdf(write(name, parsed.value().invoice, language),
+                                        parsed.value().invoice,
+                                        language[0] == 'd' ? Language::De : Language::En);
+        }
+    }
+}
+
+// The payment code on the rendered page gives exactly the EPC payload.
+TEST_F(PdfTools, QrCodeOnThePageDecodes) {
+    REQUIRE_PDF_TOOLS();
+    BRENMOORWICK_REQUIRE_TOOL("pdftoppm -v", "pdftoppm (poppler-utils)");
+    BRENMOORWICK_REQUIRE_TOOL("zbarimg --version", "zbarimg (zbar-tools)");
+    std::size_t with_code = 0;
+    for (const Sample& sample : presets()) {
+        SCOPED_TRACE(sample.name);
+        const std::string path = write(sample.name, sample.invoice, "de");
+        const std::string png = path + "-page";
+        int status = 0;
+        shell("pdftoppm -r 150 -png -singlefile '" + path + "' '" + png + "'", &status);
+        ASSERT_EQ(status, 0);
+        const std::string decoded =
+            shell("zbarimg -q --raw -Sbinary '" + png + ".png' 2>/dev/null", &status);
+        const std::optional<std::string> payload = epc_payload(sample.invoice);
+        if (payload) {
+            ++with_code;
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(decoded, *payload);
+        } else {
+            EXPECT_EQ(decoded, "");  // zbarimg finds no symbol
+        }
+    }
+    EXPECT_GE(with_code, 3u);
+}
+
+// Every font is embedded, its /Widths equal its program's advance widths, and every character
+// the page shows is in its program's cmap.
+TEST_F(PdfTools, FontsMatchTheirPrograms) {
+    REQUIRE_PDF_TOOLS();
+    BRENMOORWICK_REQUIRE_TOOL("/usr/bin/python3 -c 'import fontTools'", "python3-fonttools");
+    Invoice umlauts = preset_b2b_de();
+    umlauts.buyer.name =
+        "\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F \xE2\x82\xAC "
+        "\xE2\x80\x93 \xE2\x80\x94 \xC2\xA0\xC2\xBF\xC3\xBF \xC5\x82";
+    std::vector<Sample> samples = presets();
+    samples.push_back({"umlauts", umlauts});
+    for (const Sample& sample : samples) {
+        for (const char* language : {"de", "en"}) {
+            const std::string path = write(sample.name, sample.invoice, language);
+            int status = 0;
+            const std::string report =
+                shell("/usr/bin/python3 '" + kChecker + "' fonts '" + path + "' 2>&1", &status);
+            EXPECT_EQ(status, 0) << path << "\n" << report;
+            EXPECT_EQ(report, "ok\n") << path;
+        }
+    }
+}
+
+TEST_F(PdfTools, OutputIntentProfileOpensInLittleCms) {
+    REQUIRE_PDF_TOOLS();
+    BRENMOORWICK_REQUIRE_TOOL("/usr/bin/python3 -c 'from PIL import ImageCms'", "python3-pil");
+    const std::string path = write("b2b_de", preset_b2b_de(), "de");
+    int status = 0;
+    const std::string report =
+        shell("/usr/bin/python3 '" + kChecker + "' icc '" + path + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << report;
+    EXPECT_EQ(report, "ok\n");
+}
+
+TEST_F(PdfTools, XmpPacketIsWellFormedWithPdfaIdentification) {
+    REQUIRE_PDF_TOOLS();
+    BRENMOORWICK_REQUIRE_TOOL("xmllint --version", "xmllint (libxml2-utils)");
+    Invoice escaped = preset_b2b_de();
+    escaped.seller.name = "A & B <C> \"D\"";
+    escaped.invoice_number = "R<1>&2";
+    std::vector<Sample> samples = presets();
+    samples.push_back({"escaped", escaped});
+    for (const Sample& sample : samples) {
+        SCOPED_TRACE(sample.name);
+        const std::string path = write(sample.name, sample.invoice, "de");
+        const std::string xmp = path + ".xmp";
+        int status = 0;
+        shell("qpdf --show-object=7 --filtered-stream-data '" + path + "' > '" + xmp + "'",
+              &status);
+        ASSERT_EQ(status, 0);
+        EXPECT_TRUE(testing::read_file(xmp) == xmp_packet(sample.invoice));
+        const std::string lint = shell("xmllint --noout --nonet '" + xmp + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << lint;
+        if (sample.name != "escaped" && sample.name != "credit_note") continue;
+
+        // xmllint ends the value with a line feed.
+        auto xpath = [&](const std::string& expression) {
+            std::string value =
+                shell("xmllint --nonet --xpath '" + expression + "' '" + xmp + "' 2>&1", &status);
+            if (!value.empty() && value.back() == '\n') value.pop_back();
+            return value;
+        };
+        const std::string id = "http://www.aiim.org/pdfa/ns/id/";
+        EXPECT_EQ(xpath("string(//*[local-name()=\"part\" and namespace-uri()=\"" + id + "\"])"),
+                  "3");
+        EXPECT_EQ(
+            xpath("string(//*[local-name()=\"conformance\" and namespace-uri()=\"" + id + "\"])"),
+            "B");
+        EXPECT_EQ(xpath("string(//*[namespace-uri()=\"http://www.aiim.org/pdfa/ns/schema#\" and "
+                        "local-name()=\"namespaceURI\"])"),
+                  "urn:factur-x:pdfa:CrossIndustryDocument:invoice:1p0#");
+        EXPECT_EQ(xpath("count(//*[namespace-uri()=\"http://www.aiim.org/pdfa/ns/property#\" and "
+                        "local-name()=\"name\"])"),
+                  "4");
+        EXPECT_EQ(xpath("string(//*[namespace-uri()=\"urn:factur-x:pdfa:CrossIndustryDocument:"
+                        "invoice:1p0#\" and local-name()=\"DocumentFileName\"])"),
+                  "factur-x.xml");
+        EXPECT_EQ(xpath("string(//*[namespace-uri()=\"http://purl.org/dc/elements/1.1/\" and "
+                        "local-name()=\"creator\"])"),
+                  sample.invoice.seller.name);
+        const std::string title = std::string(document_title(sample.invoice, Language::En)) + " " +
+                                  sample.invoice.invoice_number;
+        EXPECT_EQ(xpath("string(//*[namespace-uri()=\"http://purl.org/dc/elements/1.1/\" and "
+                        "local-name()=\"title\"])"),
+                  title);
+    }
+}
+
+// The file structure PDF/A asks for, as qpdf reads it.
+TEST_F(PdfTools, CatalogAssociatesTheEmbeddedFile) {
+    REQUIRE_PDF_TOOLS();
+    const std::string path = write("b2b_de", preset_b2b_de(), "de");
+    int status = 0;
+    auto object = [&](int number) {
+        return shell("qpdf --show-object=" + std::to_string(number) + " '" + path + "'", &status);
+    };
+    const std::string catalog = object(1);
+    EXPECT_TRUE(has(catalog, "/AF [ 10 0 R ]")) << catalog;
+    EXPECT_TRUE(has(catalog, "/OutputIntents [ 8 0 R ]")) << catalog;
+    const std::string filespec = object(10);
+    for (const char* key : {"/F (factur-x.xml)", "/UF (factur-x.xml)",
+                            "/AFRelationship /Alternative", "/EF << /F 11 0 R /UF 11 0 R >>"}) {
+        EXPECT_TRUE(has(filespec, key)) << filespec;
+    }
+    const std::string embedded = object(11);
+    for (const char* key : {"/Subtype /text#2fxml", "/CheckSum <", "/ModDate (D:", "/Size "}) {
+        EXPECT_TRUE(has(embedded, key)) << embedded;
+    }
+    const std::string intent = object(8);
+    EXPECT_TRUE(has(intent, "/DestOutputProfile 9 0 R")) << intent;
+    EXPECT_TRUE(has(intent, "/S /GTS_PDFA1")) << intent;
+    const std::string trailer = shell("qpdf --show-object=trailer '" + path + "'", &status);
+    EXPECT_TRUE(has(trailer, "/ID [ <")) << trailer;
+}
+
+}  // namespace
+}  // namespace brenmoorwick

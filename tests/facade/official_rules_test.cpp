@@ -294,25 +294,9 @@ class OfficialRules : public ::testing::Test {
     static inline std::string setup_failures_;
 };
 
-// The complaints of one xmllint run over many documents; empty when each validates.
 std::string schema_complaints(const std::vector<fs::path>& documents, const std::string& xsd) {
-    if (documents.empty()) return "";
-    std::string command = "xmllint --noout --nonet --schema '" + xsd + "'";
-    for (const fs::path& document : documents) command += " '" + document.string() + "'";
-    int status = 0;
-    const std::string output = testing::run_command(command + " 2>&1", "", &status);
-    std::string complaints;
-    std::size_t start = 0;
-    while (start < output.size()) {
-        std::size_t end = output.find('\n', start);
-        if (end == std::string::npos) end = output.size();
-        const std::string line = output.substr(start, end - start);
-        if (!line.ends_with(" validates")) complaints += line + "\n";
-        start = end + 1;
-    }
-    if (status != 0 && complaints.empty())
-        complaints = "xmllint exit status " + std::to_string(status);
-    return complaints;
+    std::vector<std::string> paths(documents.begin(), documents.end());
+    return testing::schema_complaints(paths, xsd);
 }
 
 TEST_F(OfficialRules, ConvertedDocumentsMatchTheSchemas) {

@@ -109,4 +109,24 @@ std::string run_command(const std::string& command, std::string_view input, int*
     return output;
 }
 
+std::string schema_complaints(const std::vector<std::string>& documents, const std::string& xsd) {
+    if (documents.empty()) return "";
+    std::string command = "xmllint --noout --nonet --schema '" + xsd + "'";
+    for (const std::string& document : documents) command += " '" + document + "'";
+    int status = 0;
+    const std::string output = run_command(command + " 2>&1", "", &status);
+    std::string complaints;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        const std::string line = output.substr(start, end - start);
+        if (!line.ends_with(" validates")) complaints += line + "\n";
+        start = end + 1;
+    }
+    if (status != 0 && complaints.empty())
+        complaints = "xmllint exit status " + std::to_string(status);
+    return complaints;
+}
+
 }  // namespace brenmoorwick::testing

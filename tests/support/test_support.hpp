@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brenmoorwick::testing {
 
@@ -16,6 +17,10 @@ std::string run_command(const std::string& command, std::string_view input, int*
 bool tools_required();
 
 std::string read_file(const std::string& path);
+
+// Runs xmllint over all documents at once (the schemas take long to load) and returns its
+// complaints; empty when every document validates.
+std::string schema_complaints(const std::vector<std::string>& documents, const std::string& xsd);
 
 // A zlib stream of one fixed-Huffman block: the bytes of `data` as literals, then `repeats` more
 // copies of its last byte as back-references of 258 bytes (13 bits each, so 63 MiB fit in about

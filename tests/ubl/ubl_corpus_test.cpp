@@ -41,28 +41,11 @@ struct WrittenDocument {
     std::filesystem::path path;
 };
 
-// Runs xmllint over all documents of one kind at once (the schemas take long to load) and
-// returns its complaints; empty when every file validates.
 std::string schema_complaints(const std::vector<WrittenDocument>& documents,
                               const std::string& xsd) {
-    if (documents.empty()) return "";
-    std::string command = "xmllint --noout --nonet --schema '" + xsd + "'";
-    for (const WrittenDocument& document : documents)
-        command += " '" + document.path.string() + "'";
-    int status = 0;
-    std::string output = testing::run_command(command + " 2>&1", "", &status);
-    std::string complaints;
-    std::size_t start = 0;
-    while (start < output.size()) {
-        std::size_t end = output.find('\n', start);
-        if (end == std::string::npos) end = output.size();
-        const std::string line = output.substr(start, end - start);
-        if (!line.ends_with(" validates")) complaints += line + "\n";
-        start = end + 1;
-    }
-    if (status != 0 && complaints.empty())
-        complaints = "xmllint exit status " + std::to_string(status);
-    return complaints;
+    std::vector<std::string> paths;
+    for (const WrittenDocument& document : documents) paths.push_back(document.path.string());
+    return testing::schema_complaints(paths, xsd);
 }
 
 TEST(UblCorpus, WrittenDocumentsValidateAgainstTheOfficialSchemas) {

@@ -54,8 +54,7 @@ std::optional<std::string> plain_extract(std::string_view pdf) {
             if (!inflated.ok()) continue;
             content = std::move(inflated.value());
         }
-        const std::size_t allowance =
-            std::min(*xml_prolog_length(content), MAX_PROLOG_ALLOWANCE_BYTES);
+        const std::size_t allowance = *marker_window_start(content);
         const std::string_view window = std::string_view(content).substr(0, allowance + 2048);
         const bool candidate = has(window, "CrossIndustryInvoice") ||
                                (has(window, "urn:oasis:names:specification:ubl:schema:xsd:") &&

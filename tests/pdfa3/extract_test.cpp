@@ -178,6 +178,16 @@ TEST(ExtractXmlFromPdf, CandidateWindowStartsAfterTheProlog) {
     EXPECT_EQ(extracted(pdf({object("", open_comment)})), NONE_FOUND);
     EXPECT_EQ(extracted(pdf({object("", "<!-- CrossIndustryInvoice")})),
               "ok: <!-- CrossIndustryInvoice");
+    // One still open at the cap counts as a prolog ending there, however the stream is stored:
+    // testing the start of a compressed stream must give the answer of the whole stream.
+    for (const std::size_t marker_at : {std::size_t{17000}, std::size_t{18432 - 20}}) {
+        const std::string long_open =
+            "<!--" + std::string(marker_at - 4, 'L') + "CrossIndustryInvoice" + "LLLL";
+        EXPECT_EQ(extracted(pdf({object("", long_open)})), "ok: " + long_open) << marker_at;
+        EXPECT_EQ(extracted(pdf({object("/Filter /FlateDecode", zlib_store(long_open))})),
+                  "ok: " + long_open)
+            << marker_at;
+    }
 }
 
 // A stream that opens a prolog construct and never closes it is inflated to test it no further

@@ -51,6 +51,37 @@ TEST(XmlPrologLength, EndsAtTheFirstElementOrWhereThePrologEnds) {
     }
 }
 
+// The window start is the prolog's end, capped; a prolog still open at the cap ends there,
+// and only the bytes up to the cap decide it.
+TEST(MarkerWindowStart, CapsThePrologAndDecidesFromItsStart) {
+    const std::size_t cap = MAX_PROLOG_ALLOWANCE_BYTES;
+    const std::string open_comment = "<!--" + std::string(2 * cap, 'L');
+    const std::string long_comment = "<!--" + std::string(cap, 'L') + "--><r/>";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool complete;
+        std::optional<std::size_t> expected;
+    };
+    const Case cases[] = {
+        {"short prolog", "<!--a--><r/>", true, 8},
+        {"short unterminated comment of a whole text", "<!--a <r/>", true, 0},
+        {"short unterminated comment of a start", "<!--a <r/>", false, NONE},
+        {"comment still open at the cap", open_comment, true, cap},
+        {"the same, only its start", open_comment.substr(0, cap + 10), false, cap},
+        {"a start that ends just past the cap cannot tell", open_comment.substr(0, cap + 9), false,
+         NONE},
+        {"closed comment longer than the cap", long_comment, true, cap},
+        {"prolog ending just before the cap",
+         "<!--" + std::string(cap - 8, 'L') + "--><r/>" + std::string(cap, 'x'), true, cap - 1},
+        {"a DOCTYPE cut by the cap is still told from an element",
+         "<!--" + std::string(cap - 8, 'L') + "--><!DOCTYPE r>" + std::string(cap, ' '), true, cap},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(marker_window_start(c.text, c.complete), c.expected) << c.name;
+    }
+}
+
 // Detection reads its marker window after the prolog, so a root element behind a prolog longer
 // than the window is found only where the prolog rule and the parser agree on where the prolog
 // ends. Each prolog stands before a licence comment that fills the window and a CII root.

@@ -18,7 +18,7 @@ enum class InputFormat : std::uint8_t { Cii, UblInvoice, UblCreditNote, ZugferdP
 std::string_view input_format_name(InputFormat format);
 
 // Marker windows of detection: the XML prolog before the root element does not count against it,
-// up to MAX_PROLOG_ALLOWANCE_BYTES (pdfa3.hpp).
+// up to MAX_PROLOG_ALLOWANCE_BYTES (xml.hpp).
 inline constexpr std::size_t DETECTION_WINDOW_BYTES = 4096;
 // The outer PDF is level 1; a PDF embedded in a PDF of this level is refused.
 inline constexpr std::size_t MAX_PDF_NESTING = 8;

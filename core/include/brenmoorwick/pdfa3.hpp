@@ -11,6 +11,7 @@
 #include "brenmoorwick/decimal.hpp"
 #include "brenmoorwick/error.hpp"
 #include "brenmoorwick/model.hpp"
+#include "brenmoorwick/xml.hpp"
 
 // PDF/A-3 hybrid invoices: writing one with its CII XML embedded as factur-x.xml, and finding the
 // invoice XML embedded in a PDF.
@@ -46,12 +47,6 @@ bool has_pdf_header(std::string_view bytes);
 // not read. A stream whose dictionary marks it as an embedded file wins over earlier unmarked
 // ones. Error::Pdf when there is no %PDF- header or no such stream.
 Result<std::string> extract_xml_from_pdf(std::string_view pdf);
-
-// The marker windows of format detection and of the candidate test here start counting after the
-// XML prolog, since real files open with long licence comments; a prolog longer than this counts
-// as if it ended here, so that a construct left open cannot make a window, or the inflation of a
-// stream to test it, grow without bound.
-inline constexpr std::size_t MAX_PROLOG_ALLOWANCE_BYTES = 16384;
 
 // What one extraction inflated: the streams it inflated to test them, and the bytes inflated for
 // those tests, at most MAX_PROLOG_ALLOWANCE_BYTES + 2048 per stream. Read by tests and

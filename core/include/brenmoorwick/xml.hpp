@@ -125,6 +125,18 @@ Result<XmlDocument> parse_xml(std::string_view text);
 // of a document: none is returned when it ends before the prolog does.
 std::optional<std::size_t> xml_prolog_length(std::string_view text, bool complete = true);
 
+// The marker windows of format detection and of the PDF candidate test start counting after the
+// XML prolog, since real files open with long licence comments; a prolog longer than this counts
+// as if it ended here, so that a construct left open cannot make a window, or the inflation of a
+// stream to test it, grow without bound.
+inline constexpr std::size_t MAX_PROLOG_ALLOWANCE_BYTES = 16384;
+
+// Where a marker window starts: at the end of the prolog, or at MAX_PROLOG_ALLOWANCE_BYTES when
+// the prolog ends later or, an unterminated construct included, is still open there. Only the
+// first MAX_PROLOG_ALLOWANCE_BYTES + 10 bytes decide it, so a text inflated only that far gets
+// the answer of the whole text. With `complete` false, none when the text ends too soon to tell.
+std::optional<std::size_t> marker_window_start(std::string_view text, bool complete = true);
+
 // Replaces the five predefined entities and numeric character references in one text run or
 // attribute value.
 Result<std::string> decode_entities(std::string_view raw);

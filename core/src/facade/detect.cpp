@@ -47,7 +47,7 @@ Result<InputFormat> detect_format(std::string_view bytes) {
     std::string_view t = start_of_content(bytes);
     if (t.starts_with("{")) return InputFormat::Json;
     if (t.starts_with("<")) {
-        const std::size_t allowance = std::min(*xml_prolog_length(t), MAX_PROLOG_ALLOWANCE_BYTES);
+        const std::size_t allowance = *marker_window_start(t);
         std::string_view w = t.substr(0, allowance + DETECTION_WINDOW_BYTES);
         if (contains(w, "CrossIndustryInvoice")) return InputFormat::Cii;
         if (contains(w, "CreditNote") && contains(w, "ubl:schema:xsd:CreditNote")) {

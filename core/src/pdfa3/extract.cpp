@@ -37,23 +37,10 @@ bool is_invoice_xml(std::string_view window) {
             (contains(window, "Invoice") || contains(window, "CreditNote")));
 }
 
-// Where the candidate window starts: after the XML prolog, but never further in than
-// MAX_PROLOG_ALLOWANCE_BYTES; none while the content seen so far cannot tell.
-std::optional<std::size_t> prolog_allowance(std::string_view content, bool complete) {
-    if (const auto prolog = xml_prolog_length(content, complete)) {
-        return std::min(*prolog, MAX_PROLOG_ALLOWANCE_BYTES);
-    }
-    // A prolog still open this far in ends beyond the allowance.
-    if (content.size() >= MAX_PROLOG_ALLOWANCE_BYTES + CANDIDATE_WINDOW) {
-        return MAX_PROLOG_ALLOWANCE_BYTES;
-    }
-    return std::nullopt;
-}
-
 // The part of a stream's content the candidate test reads, or none when the content seen so far
 // ends before it does.
 std::optional<std::string_view> candidate_window(std::string_view content, bool complete) {
-    const auto allowance = prolog_allowance(content, complete);
+    const auto allowance = marker_window_start(content, complete);
     if (!allowance) {
         return std::nullopt;
     }
@@ -82,10 +69,10 @@ Verdict test_compressed(ZlibReader& reader, PdfScanCost& cost) {
             cost.tested_bytes += content.size();
             return is_invoice_xml(*window) ? Verdict::Invoice : Verdict::NotInvoice;
         }
+        // Too short to place the window: the prolog is known to end beyond what is out, or
+        // not known to end yet.
         const auto prolog = xml_prolog_length(content, false);
-        want = std::min(
-            LARGEST,
-            prolog ? std::min(*prolog, MAX_PROLOG_ALLOWANCE_BYTES) + CANDIDATE_WINDOW : want * 2);
+        want = std::min(LARGEST, prolog ? *prolog + CANDIDATE_WINDOW : want * 2);
     }
 }
 

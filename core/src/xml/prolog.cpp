@@ -1,6 +1,7 @@
 // The prolog rule of the marker windows: where the first element of an XML text starts, found
 // by the same constructs, and the same DOCTYPE scan, as the parser skips before its root.
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -56,6 +57,24 @@ std::optional<std::size_t> xml_prolog_length(std::string_view text, bool complet
         }
         pos = end;
     }
+}
+
+std::optional<std::size_t> marker_window_start(std::string_view text, bool complete) {
+    // A few bytes past the cap, so that an opener cut by the cap ("<!DOCTYPE" is the longest)
+    // is still told from the start of an element.
+    constexpr std::size_t HEAD = MAX_PROLOG_ALLOWANCE_BYTES + 9;
+    if (text.size() > HEAD) {
+        // Still open at the end of the head means still open at the cap: the rest of the text
+        // is not looked at.
+        return std::min(xml_prolog_length(text.substr(0, HEAD), false)
+                            .value_or(MAX_PROLOG_ALLOWANCE_BYTES),
+                        MAX_PROLOG_ALLOWANCE_BYTES);
+    }
+    const auto prolog = xml_prolog_length(text, complete);
+    if (!prolog) {
+        return std::nullopt;
+    }
+    return std::min(*prolog, MAX_PROLOG_ALLOWANCE_BYTES);
 }
 
 }  // namespace brenmoorwick

@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 # again, so a setting left out would silently keep the one of an earlier run.
 CORPUS_FLAG = -DBRENMOORWICK_CORPUS_DIR=$(if $(wildcard $(CORPUS_DIR)),$(CORPUS_DIR),)
 
-.PHONY: all build demo test test-sanitize bench fuzz clean \
+.PHONY: all build demo test test-sanitize bench fuzz format format-check clean \
         test-ffi test-windows test-ffi-tsan test-ffi-valgrind test-ffi-downstream
 
 all: build
@@ -58,6 +58,13 @@ fuzz:
 	    $(FUZZ_DIR)/fuzz/$${t}_fuzz $$dict -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	        $(FUZZ_DIR)/corpus-$$t $$seeds; \
 	done
+
+# Every C++ file git knows, in the format of .clang-format.
+FORMAT_FILES = git ls-files -z '*.cpp' '*.hpp' '*.h'
+format:
+	$(FORMAT_FILES) | xargs -0 clang-format -i
+format-check:
+	$(FORMAT_FILES) | xargs -0 clang-format --dry-run --Werror
 
 # The C shared library from the outside: under Wine as a Windows DLL, with several threads under
 # ThreadSanitizer, under valgrind, and installed into a downstream project.

@@ -7,10 +7,10 @@
 #include <pugixml.hpp>
 #endif
 
+#include "bench_support.hpp"
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/ubl.hpp"
 #include "brenmoorwick/xml.hpp"
-#include "bench_support.hpp"
 
 namespace brenmoorwick {
 namespace {

@@ -21,7 +21,8 @@ const std::string kCorpus = BRENMOORWICK_CORPUS_DIR;
 
 std::vector<fs::path> corpus_cii_files() {
     std::vector<fs::path> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(kCorpus) / "samples" / "cii")) {
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(fs::path(kCorpus) / "samples" / "cii")) {
         if (entry.path().extension() == ".xml") files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());

@@ -78,10 +78,12 @@ TEST(CiiRead, EmptyTransactionGivesTheDefaultInvoice) {
 
 TEST(CiiRead, ContextSetsProfileOrKeepsDefaults) {
     auto context = [](std::string_view inner) {
-        return doc("", "<ExchangedDocumentContext>" + std::string(inner) + "</ExchangedDocumentContext>");
+        return doc(
+            "", "<ExchangedDocumentContext>" + std::string(inner) + "</ExchangedDocumentContext>");
     };
-    const std::string guideline = "<GuidelineSpecifiedDocumentContextParameter><ID> %s </ID>"
-                                  "</GuidelineSpecifiedDocumentContextParameter>";
+    const std::string guideline =
+        "<GuidelineSpecifiedDocumentContextParameter><ID> %s </ID>"
+        "</GuidelineSpecifiedDocumentContextParameter>";
     auto with_guideline = [&](std::string_view id) {
         std::string g = guideline;
         g.replace(g.find("%s"), 2, id);
@@ -95,8 +97,9 @@ TEST(CiiRead, ContextSetsProfileOrKeepsDefaults) {
     EXPECT_EQ(with_guideline("urn:cen.eu:en16931:2017#compliant#urn:factur-x.eu:1p0:basic").profile,
               Profile::Basic);
 
-    Invoice bp = read(context("<BusinessProcessSpecifiedDocumentContextParameter><ID>P1</ID>"
-                              "</BusinessProcessSpecifiedDocumentContextParameter>"));
+    Invoice bp =
+        read(context("<BusinessProcessSpecifiedDocumentContextParameter><ID>P1</ID>"
+                     "</BusinessProcessSpecifiedDocumentContextParameter>"));
     EXPECT_EQ(bp.business_process, "P1");
     EXPECT_EQ(bp.profile, Profile::XRechnung);
     EXPECT_EQ(bp.customization_id, default_invoice().customization_id);
@@ -104,14 +107,21 @@ TEST(CiiRead, ContextSetsProfileOrKeepsDefaults) {
 
 TEST(CiiRead, DatesBecomeIsoOnlyFromEightDigits) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {" 20240131 ", "2024-01-31"}, {"2024-01-31", "2024-01-31"}, {"240131", "240131"},
-        {"20241399", "2024-13-99"},   {"2024013a", "2024013a"},     {"202401310", "202401310"},
-        {"\xC2\xA0" "20240131\n", "2024-01-31"},
+        {" 20240131 ", "2024-01-31"},
+        {"2024-01-31", "2024-01-31"},
+        {"240131", "240131"},
+        {"20241399", "2024-13-99"},
+        {"2024013a", "2024013a"},
+        {"202401310", "202401310"},
+        {"\xC2\xA0"
+         "20240131\n",
+         "2024-01-31"},
     };
     for (const auto& [in, out] : cases) {
         EXPECT_EQ(cii_date_to_iso(in), out) << in;
-        Invoice invoice = read(doc("", "<ExchangedDocument><IssueDateTime><DateTimeString format='102'>" +
-                                           in + "</DateTimeString></IssueDateTime></ExchangedDocument>"));
+        Invoice invoice =
+            read(doc("", "<ExchangedDocument><IssueDateTime><DateTimeString format='102'>" + in +
+                             "</DateTimeString></IssueDateTime></ExchangedDocument>"));
         EXPECT_EQ(invoice.issue_date, out) << in;
     }
 }
@@ -153,7 +163,8 @@ TEST(CiiRead, LineQuantitiesPricesAndUnits) {
     const Decimal one = Decimal::one(), zero = Decimal::zero();
     const std::vector<Case> cases = {
         {"", zero, "C62", one, zero},
-        {"<SpecifiedLineTradeDelivery><BilledQuantity>abc</BilledQuantity></SpecifiedLineTradeDelivery>",
+        {"<SpecifiedLineTradeDelivery><BilledQuantity>abc</BilledQuantity></"
+         "SpecifiedLineTradeDelivery>",
          one, "C62", one, zero},
         {"<SpecifiedLineTradeDelivery><BilledQuantity unitCode='HUR'> </BilledQuantity>"
          "</SpecifiedLineTradeDelivery>",
@@ -161,11 +172,12 @@ TEST(CiiRead, LineQuantitiesPricesAndUnits) {
         {"<SpecifiedLineTradeDelivery><BilledQuantity unitCode=''>2.5</BilledQuantity>"
          "</SpecifiedLineTradeDelivery>",
          dec("2.5"), "", one, zero},
-        {agreement("<ChargeAmount>12,50</ChargeAmount><BasisQuantity>0</BasisQuantity>"), zero, "C62", one, zero},
-        {agreement("<ChargeAmount>12.5</ChargeAmount><BasisQuantity>x</BasisQuantity>"), zero, "C62", one,
-         dec("12.5")},
-        {agreement("<ChargeAmount>0.1234</ChargeAmount><BasisQuantity>100</BasisQuantity>"), zero, "C62",
-         dec("100"), dec("0.1234")},
+        {agreement("<ChargeAmount>12,50</ChargeAmount><BasisQuantity>0</BasisQuantity>"), zero,
+         "C62", one, zero},
+        {agreement("<ChargeAmount>12.5</ChargeAmount><BasisQuantity>x</BasisQuantity>"), zero,
+         "C62", one, dec("12.5")},
+        {agreement("<ChargeAmount>0.1234</ChargeAmount><BasisQuantity>100</BasisQuantity>"), zero,
+         "C62", dec("100"), dec("0.1234")},
     };
     for (const Case& c : cases) {
         InvoiceLine line = read_one_line(c.content);
@@ -217,15 +229,18 @@ TEST(CiiRead, LineFieldsAndLineAllowances) {
 
 TEST(CiiRead, AllowanceChargeFields) {
     auto read_ac = [](std::string_view content) {
-        Result<XmlDocument> element = parse_xml("<SpecifiedTradeAllowanceCharge>" + std::string(content) +
-                                               "</SpecifiedTradeAllowanceCharge>");
+        Result<XmlDocument> element =
+            parse_xml("<SpecifiedTradeAllowanceCharge>" + std::string(content) +
+                      "</SpecifiedTradeAllowanceCharge>");
         EXPECT_TRUE(element.ok()) << content;
         return element.ok() ? read_cii_allowance_charge(element.value().root()) : AllowanceCharge{};
     };
     for (const auto& [indicator, charge] : std::vector<std::pair<std::string, bool>>{
              {"TRUE", true}, {" tRuE ", true}, {"1", false}, {"truex", false}, {"", false}}) {
-        EXPECT_EQ(read_ac("<ChargeIndicator><Indicator>" + indicator + "</Indicator></ChargeIndicator>").is_charge,
-                  charge)
+        EXPECT_EQ(
+            read_ac("<ChargeIndicator><Indicator>" + indicator + "</Indicator></ChargeIndicator>")
+                .is_charge,
+            charge)
             << indicator;
     }
     AllowanceCharge full = read_ac(
@@ -233,7 +248,8 @@ TEST(CiiRead, AllowanceChargeFields) {
         "<ActualAmount>bad</ActualAmount><ReasonCode>95</ReasonCode><Reason>Rabatt</Reason>"
         "<CategoryTradeTax><CategoryCode>S</CategoryCode><RateApplicablePercent>19"
         "</RateApplicablePercent></CategoryTradeTax>");
-    AllowanceCharge expected{false, Decimal::zero(), dec("100"), std::nullopt, "95", "Rabatt", "S", dec("19")};
+    AllowanceCharge expected{false, Decimal::zero(), dec("100"), std::nullopt,
+                             "95",  "Rabatt",        "S",        dec("19")};
     EXPECT_EQ(full, expected);
 }
 
@@ -260,11 +276,14 @@ TEST(CiiRead, TotalsAreTakenAsWritten) {
     for (const Case& c : std::vector<Case>{
              {"<TaxTotalAmount>7</TaxTotalAmount>", dec("7")},
              {"<TaxTotalAmount currencyID='USD'>7</TaxTotalAmount>", Decimal::zero()},
-             {"<TaxTotalAmount currencyID='EUR'>bad</TaxTotalAmount><TaxTotalAmount>8</TaxTotalAmount>", dec("8")},
+             {"<TaxTotalAmount "
+              "currencyID='EUR'>bad</TaxTotalAmount><TaxTotalAmount>8</TaxTotalAmount>",
+              dec("8")},
              {"<TaxTotalAmount currencyID='eur'>9</TaxTotalAmount>", Decimal::zero()},
          }) {
-        Invoice one = read_settlement("<SpecifiedTradeSettlementHeaderMonetarySummation>" + c.tax_totals +
-                                      "</SpecifiedTradeSettlementHeaderMonetarySummation>");
+        Invoice one =
+            read_settlement("<SpecifiedTradeSettlementHeaderMonetarySummation>" + c.tax_totals +
+                            "</SpecifiedTradeSettlementHeaderMonetarySummation>");
         EXPECT_EQ(one.totals.tax_total_amount, c.expected) << c.tax_totals;
     }
 }
@@ -281,14 +300,16 @@ TEST(CiiRead, PaymentMeansShareTheReferenceAndFindTheAccount) {
         "<PayerPartyDebtorFinancialAccount><IBANID>DE02</IBANID></PayerPartyDebtorFinancialAccount>"
         "</SpecifiedTradeSettlementPaymentMeans>");
     EXPECT_EQ(invoice.payment_means,
-              (std::vector<PaymentMeans>{{"30", "i", "REF-1", "P-1", "Acme", "BIC"},
-                                         {"58", std::nullopt, "REF-1", "DE02", std::nullopt, std::nullopt}}));
+              (std::vector<PaymentMeans>{
+                  {"30", "i", "REF-1", "P-1", "Acme", "BIC"},
+                  {"58", std::nullopt, "REF-1", "DE02", std::nullopt, std::nullopt}}));
 }
 
 TEST(CiiRead, PartyRegistrationsContactAndEndpoint) {
     auto party = [](std::string_view content) {
-        Invoice invoice = read(doc("<ApplicableHeaderTradeAgreement><SellerTradeParty>" + std::string(content) +
-                                   "</SellerTradeParty></ApplicableHeaderTradeAgreement>"));
+        Invoice invoice =
+            read(doc("<ApplicableHeaderTradeAgreement><SellerTradeParty>" + std::string(content) +
+                     "</SellerTradeParty></ApplicableHeaderTradeAgreement>"));
         return invoice.seller;
     };
     Party p = party(
@@ -296,10 +317,12 @@ TEST(CiiRead, PartyRegistrationsContactAndEndpoint) {
         "<SpecifiedLegalOrganization><ID>HRB 1</ID><TradingBusinessName>Ac</TradingBusinessName>"
         "</SpecifiedLegalOrganization>"
         "<DefinedTradeContact><DepartmentName>Sales</DepartmentName></DefinedTradeContact>"
-        "<PostalTradeAddress><PostcodeCode>1</PostcodeCode><LineOne>St</LineOne><LineTwo>2</LineTwo>"
+        "<PostalTradeAddress><PostcodeCode>1</PostcodeCode><LineOne>St</LineOne><LineTwo>2</"
+        "LineTwo>"
         "<CityName>C</CityName><CountryID>DE</CountryID><CountrySubDivisionName>BY"
         "</CountrySubDivisionName></PostalTradeAddress>"
-        "<URIUniversalCommunication><URIID schemeID='0204'>991-1</URIID></URIUniversalCommunication>"
+        "<URIUniversalCommunication><URIID "
+        "schemeID='0204'>991-1</URIID></URIUniversalCommunication>"
         "<SpecifiedTaxRegistration><ID schemeID='VA'>DE1</ID></SpecifiedTaxRegistration>"
         "<SpecifiedTaxRegistration><ID schemeID='FC'>201/1</ID></SpecifiedTaxRegistration>"
         "<SpecifiedTaxRegistration><ID> </ID></SpecifiedTaxRegistration>");
@@ -332,19 +355,22 @@ TEST(CiiRead, PartyRegistrationsContactAndEndpoint) {
 TEST(CiiRead, ElementsPresentReplaceAndAbsentKeep) {
     // A header agreement that exists sets its optional fields, absent included; the seller is
     // replaced only by a SellerTradeParty.
-    Invoice invoice = read(doc(
-        "<ApplicableHeaderTradeAgreement><BuyerReference>LW-1</BuyerReference>"
-        "<SpecifiedProcuringProject><ID>P</ID><Name>ignored</Name></SpecifiedProcuringProject>"
-        "</ApplicableHeaderTradeAgreement>"
-        "<ApplicableHeaderTradeDelivery><ActualDeliverySupplyChainEvent><OccurrenceDateTime>"
-        "<DateTimeString>20240501</DateTimeString></OccurrenceDateTime></ActualDeliverySupplyChainEvent>"
-        "</ApplicableHeaderTradeDelivery>"
-        "<ApplicableHeaderTradeSettlement><InvoiceCurrencyCode> </InvoiceCurrencyCode>"
-        "<SpecifiedTradePaymentTerms><Description>30 days</Description></SpecifiedTradePaymentTerms>"
-        "<SpecifiedTradePaymentTerms><DueDateDateTime><DateTimeString>20240601</DateTimeString>"
-        "</DueDateDateTime></SpecifiedTradePaymentTerms>"
-        "<BillingSpecifiedPeriod><StartDateTime><DateTimeString>20240401</DateTimeString></StartDateTime>"
-        "</BillingSpecifiedPeriod></ApplicableHeaderTradeSettlement>"));
+    Invoice invoice = read(
+        doc("<ApplicableHeaderTradeAgreement><BuyerReference>LW-1</BuyerReference>"
+            "<SpecifiedProcuringProject><ID>P</ID><Name>ignored</Name></SpecifiedProcuringProject>"
+            "</ApplicableHeaderTradeAgreement>"
+            "<ApplicableHeaderTradeDelivery><ActualDeliverySupplyChainEvent><OccurrenceDateTime>"
+            "<DateTimeString>20240501</DateTimeString></OccurrenceDateTime></"
+            "ActualDeliverySupplyChainEvent>"
+            "</ApplicableHeaderTradeDelivery>"
+            "<ApplicableHeaderTradeSettlement><InvoiceCurrencyCode> </InvoiceCurrencyCode>"
+            "<SpecifiedTradePaymentTerms><Description>30 "
+            "days</Description></SpecifiedTradePaymentTerms>"
+            "<SpecifiedTradePaymentTerms><DueDateDateTime><DateTimeString>20240601</DateTimeString>"
+            "</DueDateDateTime></SpecifiedTradePaymentTerms>"
+            "<BillingSpecifiedPeriod><StartDateTime><DateTimeString>20240401</DateTimeString></"
+            "StartDateTime>"
+            "</BillingSpecifiedPeriod></ApplicableHeaderTradeSettlement>"));
     EXPECT_EQ(invoice.buyer_reference, "LW-1");
     EXPECT_EQ(invoice.project_reference, "P");
     EXPECT_EQ(invoice.order_reference, std::nullopt);
@@ -362,10 +388,12 @@ TEST(CiiRead, WarningsForContentTheModelCannotHold) {
         "CII ApplicableTradeSettlementFinancialCard (BG-18 payment card details) is not preserved "
         "in canonical UBL/JSON conversion.";
     const std::string debit =
-        "CII Direct Debit mandate/creditor reference (BG-19) is not preserved in canonical UBL/JSON "
+        "CII Direct Debit mandate/creditor reference (BG-19) is not preserved in canonical "
+        "UBL/JSON "
         "conversion.";
     const std::string representative =
-        "CII SellerTaxRepresentativeTradeParty (BG-11) is not preserved in canonical UBL/JSON conversion.";
+        "CII SellerTaxRepresentativeTradeParty (BG-11) is not preserved in canonical UBL/JSON "
+        "conversion.";
     const std::string attachment =
         "CII AdditionalReferencedDocument binary attachment (BG-24/BT-125) is not preserved in "
         "canonical UBL/JSON conversion.";
@@ -378,7 +406,8 @@ TEST(CiiRead, WarningsForContentTheModelCannotHold) {
         "</ApplicableHeaderTradeAgreement>";
     const std::string card_means =
         "<SpecifiedTradeSettlementPaymentMeans><TypeCode>48</TypeCode>"
-        "<ApplicableTradeSettlementFinancialCard><ID>1234</ID></ApplicableTradeSettlementFinancialCard>"
+        "<ApplicableTradeSettlementFinancialCard><ID>1234</ID></"
+        "ApplicableTradeSettlementFinancialCard>"
         "</SpecifiedTradeSettlementPaymentMeans>";
 
     struct Case {
@@ -387,7 +416,8 @@ TEST(CiiRead, WarningsForContentTheModelCannotHold) {
     };
     const std::vector<Case> cases = {
         {agreement, {representative, attachment}},
-        {agreement + "<ApplicableHeaderTradeSettlement><CreditorReferenceID>DE98</CreditorReferenceID>" +
+        {agreement +
+             "<ApplicableHeaderTradeSettlement><CreditorReferenceID>DE98</CreditorReferenceID>" +
              card_means + card_means +
              "<SpecifiedTradePaymentTerms><DirectDebitMandateID>M1</DirectDebitMandateID>"
              "</SpecifiedTradePaymentTerms></ApplicableHeaderTradeSettlement>",
@@ -407,10 +437,11 @@ TEST(CiiRead, WarningsForContentTheModelCannotHold) {
 }
 
 TEST(CiiRead, EntitiesAndCdataAreDecoded) {
-    Invoice invoice = read(doc(
-        "<ApplicableHeaderTradeAgreement><SellerTradeParty><Name>A &amp; B</Name></SellerTradeParty>"
-        "<BuyerTradeParty><Name><![CDATA[<C & D>]]> &#x20AC;</Name></BuyerTradeParty>"
-        "</ApplicableHeaderTradeAgreement>"));
+    Invoice invoice =
+        read(doc("<ApplicableHeaderTradeAgreement><SellerTradeParty><Name>A &amp; "
+                 "B</Name></SellerTradeParty>"
+                 "<BuyerTradeParty><Name><![CDATA[<C & D>]]> &#x20AC;</Name></BuyerTradeParty>"
+                 "</ApplicableHeaderTradeAgreement>"));
     EXPECT_EQ(invoice.seller.name, "A & B");
     EXPECT_EQ(invoice.buyer.name, "<C & D> \xE2\x82\xAC");
 }

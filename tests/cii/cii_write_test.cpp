@@ -22,7 +22,8 @@ XmlDocument written(const Invoice& invoice) {
     return root.ok() ? std::move(root).value() : XmlDocument{};
 }
 
-std::vector<const XmlElement*> children_named(const XmlElement& element, std::string_view local_name) {
+std::vector<const XmlElement*> children_named(const XmlElement& element,
+                                              std::string_view local_name) {
     std::vector<const XmlElement*> found;
     for (const XmlElement& c : element.children) {
         if (c.local_name == local_name) found.push_back(&c);
@@ -115,8 +116,8 @@ TEST(CiiWrite, EmptyInvoiceLayout) {
 
 TEST(CiiWrite, ProfilesBelowBasicCarryNoLines) {
     const std::vector<std::pair<Profile, bool>> cases = {
-        {Profile::Minimum, false}, {Profile::BasicWl, false}, {Profile::Basic, true},
-        {Profile::En16931, true},  {Profile::Extended, true}, {Profile::XRechnung, true},
+        {Profile::Minimum, false},  {Profile::BasicWl, false}, {Profile::Basic, true},
+        {Profile::En16931, true},   {Profile::Extended, true}, {Profile::XRechnung, true},
         {Profile::PeppolBis3, true}};
     for (const auto& [profile, with_lines] : cases) {
         Invoice invoice = invoice_with_line(plain_line());
@@ -140,7 +141,8 @@ TEST(CiiWrite, CategoryOCarriesNoRate) {
         line.tax_category = category;
         line.tax_rate = dec("7");
         Invoice invoice = invoice_with_line(line);
-        invoice.tax_breakdowns.push_back(TaxBreakdown{category, dec("7"), dec("10"), dec("0.7"), "why", "VATEX-EU-O"});
+        invoice.tax_breakdowns.push_back(
+            TaxBreakdown{category, dec("7"), dec("10"), dec("0.7"), "why", "VATEX-EU-O"});
         AllowanceCharge charge;
         charge.tax_category = category;
         charge.tax_rate = dec("7");
@@ -148,24 +150,29 @@ TEST(CiiWrite, CategoryOCarriesNoRate) {
         const XmlDocument root_document = written(invoice);
         const XmlElement& root = root_document.root();
 
-        const XmlElement* line_tax = transaction(root).child_by_path(
-            {"IncludedSupplyChainTradeLineItem", "SpecifiedLineTradeSettlement", "ApplicableTradeTax"});
+        const XmlElement* line_tax =
+            transaction(root).child_by_path({"IncludedSupplyChainTradeLineItem",
+                                             "SpecifiedLineTradeSettlement", "ApplicableTradeTax"});
         std::vector<std::string> line_shape = {"TypeCode", "CategoryCode"};
         if (has_rate) line_shape.push_back("RateApplicablePercent");
         EXPECT_EQ(shape(line_tax), line_shape) << "'" << category << "'";
 
-        const XmlElement* settlement = transaction(root).child_by_path({"ApplicableHeaderTradeSettlement"});
-        std::vector<std::string> tax_shape = {"CalculatedAmount", "TypeCode", "ExemptionReason", "BasisAmount",
-                                              "CategoryCode", "ExemptionReasonCode"};
+        const XmlElement* settlement =
+            transaction(root).child_by_path({"ApplicableHeaderTradeSettlement"});
+        std::vector<std::string> tax_shape = {"CalculatedAmount", "TypeCode",
+                                              "ExemptionReason",  "BasisAmount",
+                                              "CategoryCode",     "ExemptionReasonCode"};
         if (has_rate) tax_shape.push_back("RateApplicablePercent");
-        EXPECT_EQ(shape(settlement->child_by_path({"ApplicableTradeTax"})), tax_shape) << "'" << category << "'";
+        EXPECT_EQ(shape(settlement->child_by_path({"ApplicableTradeTax"})), tax_shape)
+            << "'" << category << "'";
         EXPECT_EQ(settlement->path_text({"ApplicableTradeTax", "CategoryCode"}).value_or(""),
                   std::string(trim(category)));
 
         std::vector<std::string> charge_shape = {"TypeCode", "CategoryCode"};
         if (has_rate) charge_shape.push_back("RateApplicablePercent");
-        EXPECT_EQ(shape(settlement->child_by_path({"SpecifiedTradeAllowanceCharge", "CategoryTradeTax"})),
-                  charge_shape)
+        EXPECT_EQ(
+            shape(settlement->child_by_path({"SpecifiedTradeAllowanceCharge", "CategoryTradeTax"})),
+            charge_shape)
             << "'" << category << "'";
     }
 }
@@ -190,9 +197,9 @@ TEST(CiiWrite, AllowancesAndCharges) {
 
     const XmlElement* document_level = transaction(root).child_by_path(
         {"ApplicableHeaderTradeSettlement", "SpecifiedTradeAllowanceCharge"});
-    EXPECT_EQ(shape(document_level), (std::vector<std::string>{"ChargeIndicator", "CalculationPercent",
-                                                               "BasisAmount", "ActualAmount", "Reason",
-                                                               "CategoryTradeTax"}));
+    EXPECT_EQ(shape(document_level),
+              (std::vector<std::string>{"ChargeIndicator", "CalculationPercent", "BasisAmount",
+                                        "ActualAmount", "Reason", "CategoryTradeTax"}));
     EXPECT_EQ(document_level->path_text({"ChargeIndicator", "Indicator"}), "false");
     EXPECT_EQ(document_level->path_text({"CalculationPercent"}), "2.5");
     EXPECT_EQ(document_level->path_text({"BasisAmount"}), "200.00");
@@ -201,7 +208,8 @@ TEST(CiiWrite, AllowancesAndCharges) {
     EXPECT_EQ(document_level->path_text({"CategoryTradeTax", "CategoryCode"}), "S");
 
     const XmlElement* line_level = transaction(root).child_by_path(
-        {"IncludedSupplyChainTradeLineItem", "SpecifiedLineTradeSettlement", "SpecifiedTradeAllowanceCharge"});
+        {"IncludedSupplyChainTradeLineItem", "SpecifiedLineTradeSettlement",
+         "SpecifiedTradeAllowanceCharge"});
     EXPECT_EQ(shape(line_level), (std::vector<std::string>{"ChargeIndicator", "ActualAmount"}));
     EXPECT_EQ(line_level->path_text({"ChargeIndicator", "Indicator"}), "true");
     EXPECT_EQ(line_level->path_text({"ActualAmount"}), "1.01");  // half away from zero
@@ -219,8 +227,8 @@ TEST(CiiWrite, GuidelineIdentifier) {
         invoice.customization_id = stored;
         const XmlDocument root_document = written(invoice);
         const XmlElement& root = root_document.root();
-        const XmlElement* id =
-            root.child_by_path({"ExchangedDocumentContext", "GuidelineSpecifiedDocumentContextParameter", "ID"});
+        const XmlElement* id = root.child_by_path(
+            {"ExchangedDocumentContext", "GuidelineSpecifiedDocumentContextParameter", "ID"});
         ASSERT_NE(id, nullptr);
         EXPECT_EQ(id->text, expected) << "'" << stored << "'";
     }
@@ -236,12 +244,14 @@ TEST(CiiWrite, DatesLoseTheirHyphensOnly) {
         invoice.preceding_invoices.push_back(PrecedingInvoice{"R-0", stored});
         const XmlDocument root_document = written(invoice);
         const XmlElement& root = root_document.root();
-        for (const XmlElement* date : {
-                 root.child_by_path({"ExchangedDocument", "IssueDateTime", "DateTimeString"}),
-                 transaction(root).child_by_path({"ApplicableHeaderTradeDelivery", "ActualDeliverySupplyChainEvent",
-                                                  "OccurrenceDateTime", "DateTimeString"}),
-                 transaction(root).child_by_path({"ApplicableHeaderTradeSettlement", "InvoiceReferencedDocument",
-                                                  "FormattedIssueDateTime", "DateTimeString"})}) {
+        for (const XmlElement* date :
+             {root.child_by_path({"ExchangedDocument", "IssueDateTime", "DateTimeString"}),
+              transaction(root).child_by_path({"ApplicableHeaderTradeDelivery",
+                                               "ActualDeliverySupplyChainEvent",
+                                               "OccurrenceDateTime", "DateTimeString"}),
+              transaction(root).child_by_path({"ApplicableHeaderTradeSettlement",
+                                               "InvoiceReferencedDocument",
+                                               "FormattedIssueDateTime", "DateTimeString"})}) {
             ASSERT_NE(date, nullptr) << stored;
             EXPECT_EQ(date->text, expected) << stored;
             EXPECT_EQ(*date->attribute("format"), "102");
@@ -251,24 +261,30 @@ TEST(CiiWrite, DatesLoseTheirHyphensOnly) {
     Invoice invoice = default_invoice();
     invoice.preceding_invoices.push_back(PrecedingInvoice{"R-0", "2024-01-01"});
     const std::string xml = write_cii(invoice);
-    EXPECT_NE(xml.find("<qdt:DateTimeString format=\"102\">20240101</qdt:DateTimeString>"), std::string::npos);
+    EXPECT_NE(xml.find("<qdt:DateTimeString format=\"102\">20240101</qdt:DateTimeString>"),
+              std::string::npos);
 }
 
 TEST(CiiWrite, PaymentMeansAndTheirOneReference) {
     Invoice invoice = default_invoice();
-    invoice.payment_means = {PaymentMeans{"58", std::nullopt, std::nullopt, "DE02", std::nullopt, std::nullopt},
-                             PaymentMeans{"30", "info", "REF-2", std::nullopt, "Acme", "BICX"},
-                             PaymentMeans{"31", std::nullopt, "REF-3", std::nullopt, std::nullopt, std::nullopt}};
+    invoice.payment_means = {
+        PaymentMeans{"58", std::nullopt, std::nullopt, "DE02", std::nullopt, std::nullopt},
+        PaymentMeans{"30", "info", "REF-2", std::nullopt, "Acme", "BICX"},
+        PaymentMeans{"31", std::nullopt, "REF-3", std::nullopt, std::nullopt, std::nullopt}};
     const XmlDocument root_document = written(invoice);
     const XmlElement& root = root_document.root();
-    const XmlElement* settlement = transaction(root).child_by_path({"ApplicableHeaderTradeSettlement"});
+    const XmlElement* settlement =
+        transaction(root).child_by_path({"ApplicableHeaderTradeSettlement"});
     EXPECT_EQ(children_named(*settlement, "PaymentReference").size(), 1u);
     EXPECT_EQ(settlement->child_text("PaymentReference"), "REF-2");
-    std::vector<const XmlElement*> means = children_named(*settlement, "SpecifiedTradeSettlementPaymentMeans");
+    std::vector<const XmlElement*> means =
+        children_named(*settlement, "SpecifiedTradeSettlementPaymentMeans");
     ASSERT_EQ(means.size(), 3u);
-    EXPECT_EQ(shape(means[0]), (std::vector<std::string>{"TypeCode", "PayeePartyCreditorFinancialAccount"}));
-    EXPECT_EQ(shape(means[1]), (std::vector<std::string>{"TypeCode", "Information", "PayeePartyCreditorFinancialAccount",
-                                                         "PayeeSpecifiedCreditorFinancialInstitution"}));
+    EXPECT_EQ(shape(means[0]),
+              (std::vector<std::string>{"TypeCode", "PayeePartyCreditorFinancialAccount"}));
+    EXPECT_EQ(shape(means[1]), (std::vector<std::string>{
+                                   "TypeCode", "Information", "PayeePartyCreditorFinancialAccount",
+                                   "PayeeSpecifiedCreditorFinancialInstitution"}));
     EXPECT_EQ(shape(means[1]->child_by_path({"PayeePartyCreditorFinancialAccount"})),
               (std::vector<std::string>{"AccountName"}));
     EXPECT_EQ(shape(means[2]), (std::vector<std::string>{"TypeCode"}));
@@ -292,11 +308,14 @@ TEST(CiiWrite, LineQuantitiesAndUnits) {
         line.net_price = dec("0.1230");
         const XmlDocument root_document = written(invoice_with_line(line));
         const XmlElement& root = root_document.root();
-        const XmlElement* item = transaction(root).child_by_path({"IncludedSupplyChainTradeLineItem"});
-        const XmlElement* billed = item->child_by_path({"SpecifiedLineTradeDelivery", "BilledQuantity"});
+        const XmlElement* item =
+            transaction(root).child_by_path({"IncludedSupplyChainTradeLineItem"});
+        const XmlElement* billed =
+            item->child_by_path({"SpecifiedLineTradeDelivery", "BilledQuantity"});
         EXPECT_EQ(billed->text, "2.5");
         EXPECT_EQ(*billed->attribute("unitCode"), c.billed_unit);
-        const XmlElement* price = item->child_by_path({"SpecifiedLineTradeAgreement", "NetPriceProductTradePrice"});
+        const XmlElement* price =
+            item->child_by_path({"SpecifiedLineTradeAgreement", "NetPriceProductTradePrice"});
         EXPECT_EQ(price->child_text("ChargeAmount"), "0.123");
         const XmlElement* basis = price->child_by_path({"BasisQuantity"});
         ASSERT_EQ(basis != nullptr, c.has_basis) << c.unit << " " << format_normalized(c.base);
@@ -313,7 +332,10 @@ TEST(CiiWrite, ZeroTotalsLeftOutExceptTheRequiredOnes) {
     EXPECT_EQ(shape(summation(written(invoice).root())),
               (std::vector<std::string>{"LineTotalAmount", "TaxBasisTotalAmount", "TaxTotalAmount",
                                         "GrandTotalAmount", "DuePayableAmount"}));
-    EXPECT_EQ(*summation(written(invoice).root())->child_by_path({"TaxTotalAmount"})->attribute("currencyID"), "CHF");
+    EXPECT_EQ(*summation(written(invoice).root())
+                   ->child_by_path({"TaxTotalAmount"})
+                   ->attribute("currencyID"),
+              "CHF");
     invoice.totals.charge_total_amount = dec("0.001");  // rounds to 0.00 yet is not zero
     invoice.totals.allowance_total_amount = dec("-1");
     invoice.totals.rounding_amount = dec("0.01");
@@ -321,10 +343,11 @@ TEST(CiiWrite, ZeroTotalsLeftOutExceptTheRequiredOnes) {
     invoice.totals.payable_amount = dec("-2.345");
     const XmlDocument root_document = written(invoice);
     const XmlElement& root = root_document.root();
-    EXPECT_EQ(shape(summation(root)),
-              (std::vector<std::string>{"LineTotalAmount", "ChargeTotalAmount", "AllowanceTotalAmount",
-                                        "TaxBasisTotalAmount", "TaxTotalAmount", "RoundingAmount",
-                                        "GrandTotalAmount", "TotalPrepaidAmount", "DuePayableAmount"}));
+    EXPECT_EQ(
+        shape(summation(root)),
+        (std::vector<std::string>{"LineTotalAmount", "ChargeTotalAmount", "AllowanceTotalAmount",
+                                  "TaxBasisTotalAmount", "TaxTotalAmount", "RoundingAmount",
+                                  "GrandTotalAmount", "TotalPrepaidAmount", "DuePayableAmount"}));
     EXPECT_EQ(summation(root)->child_text("ChargeTotalAmount"), "0.00");
     EXPECT_EQ(summation(root)->child_text("DuePayableAmount"), "-2.35");
 }
@@ -394,22 +417,28 @@ TEST(CiiWrite, PartiesAndAgreement) {
     invoice.project_reference = "P-7";
     const XmlDocument root_document = written(invoice);
     const XmlElement& root = root_document.root();
-    const XmlElement* agreement = transaction(root).child_by_path({"ApplicableHeaderTradeAgreement"});
+    const XmlElement* agreement =
+        transaction(root).child_by_path({"ApplicableHeaderTradeAgreement"});
     const XmlElement* seller = agreement->child_by_path({"SellerTradeParty"});
-    EXPECT_EQ(shape(seller), (std::vector<std::string>{"Name", "SpecifiedLegalOrganization", "DefinedTradeContact",
-                                                       "PostalTradeAddress", "URIUniversalCommunication",
-                                                       "SpecifiedTaxRegistration", "SpecifiedTaxRegistration"}));
+    EXPECT_EQ(shape(seller),
+              (std::vector<std::string>{"Name", "SpecifiedLegalOrganization", "DefinedTradeContact",
+                                        "PostalTradeAddress", "URIUniversalCommunication",
+                                        "SpecifiedTaxRegistration", "SpecifiedTaxRegistration"}));
     EXPECT_EQ(shape(seller->child_by_path({"DefinedTradeContact"})),
               (std::vector<std::string>{"TelephoneUniversalCommunication"}));
-    EXPECT_EQ(*seller->child_by_path({"URIUniversalCommunication", "URIID"})->attribute("schemeID"), "EM");
-    std::vector<const XmlElement*> registrations = children_named(*seller, "SpecifiedTaxRegistration");
+    EXPECT_EQ(*seller->child_by_path({"URIUniversalCommunication", "URIID"})->attribute("schemeID"),
+              "EM");
+    std::vector<const XmlElement*> registrations =
+        children_named(*seller, "SpecifiedTaxRegistration");
     EXPECT_EQ(*registrations[0]->child_by_path({"ID"})->attribute("schemeID"), "VA");
     EXPECT_EQ(*registrations[1]->child_by_path({"ID"})->attribute("schemeID"), "FC");
 
     const XmlElement* buyer = agreement->child_by_path({"BuyerTradeParty"});
-    EXPECT_EQ(*buyer->child_by_path({"URIUniversalCommunication", "URIID"})->attribute("schemeID"), "0204");
+    EXPECT_EQ(*buyer->child_by_path({"URIUniversalCommunication", "URIID"})->attribute("schemeID"),
+              "0204");
     // An empty second line is present and so written; the empty country code always is.
-    EXPECT_EQ(shape(buyer->child_by_path({"PostalTradeAddress"})), (std::vector<std::string>{"LineTwo", "CountryID"}));
+    EXPECT_EQ(shape(buyer->child_by_path({"PostalTradeAddress"})),
+              (std::vector<std::string>{"LineTwo", "CountryID"}));
 
     EXPECT_EQ(agreement->path_text({"SpecifiedProcuringProject", "ID"}), "P-7");
     EXPECT_EQ(agreement->path_text({"SpecifiedProcuringProject", "Name"}), "P-7");
@@ -420,7 +449,8 @@ TEST(CiiWrite, CreditNoteKeepsItsAmountsAsStored) {
     const XmlDocument root_document = written(credit);
     const XmlElement& root = root_document.root();
     EXPECT_EQ(root.path_text({"ExchangedDocument", "TypeCode"}), credit.type_code);
-    EXPECT_EQ(summation(root)->child_text("DuePayableAmount"), format_decimal(credit.totals.payable_amount, 2));
+    EXPECT_EQ(summation(root)->child_text("DuePayableAmount"),
+              format_decimal(credit.totals.payable_amount, 2));
     Result<Invoice> back = read_cii(write_cii(credit));
     ASSERT_TRUE(back.ok());
     EXPECT_EQ(back.value(), credit);

@@ -181,7 +181,6 @@ struct Amount {
     }
 };
 
-
 std::string ref_trim(std::string text) {
     for (bool again = true; again;) {
         again = false;

@@ -163,7 +163,6 @@ TEST(DecimalParse, ChecksRunInStepOrder) {
     });
 }
 
-
 TEST(DecimalParse, TrimsEveryUnicodeWhiteSpaceCharacter) {
     std::string every;
     for (const std::string& ws : white_space()) {

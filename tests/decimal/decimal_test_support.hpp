@@ -53,7 +53,6 @@ inline const std::vector<std::string>& white_space() {
     return all;
 }
 
-
 // A Decimal from a plain literal such as "-12.5" (at most nine fraction digits), built without
 // parse_decimal so that arithmetic tests do not depend on the parser.
 inline Decimal D(std::string_view literal) {

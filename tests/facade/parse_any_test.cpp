@@ -163,13 +163,26 @@ TEST(ConvertInput, TargetNames) {
         const char* name;
     };
     const std::vector<Case> cases = {
-        {"cii", cii, ""},           {" CII\t", cii, ""},  {"Cii", cii, ""},
-        {"xrechnung_cii", cii, ""}, {"FacturX", cii, ""}, {"zugferd_xml", cii, ""},
-        {"ubl", ubl, ""},           {"UBL21", ubl, ""},   {"xrechnung_ubl", ubl, ""},
-        {"json", parsed_json, ""},  {"csv", csv, ""},     {" DATEV\n", csv, ""},
-        {"c i i", "", "c i i"},     {"", "", ""},         {"   ", "", ""},
-        {"html", html_de, ""},      {"Html_DE", html_de, ""}, {" html_en ", html_en, ""},
-        {" XML", "", "xml"},        {"html-en", "", "html-en"},
+        {"cii", cii, ""},
+        {" CII\t", cii, ""},
+        {"Cii", cii, ""},
+        {"xrechnung_cii", cii, ""},
+        {"FacturX", cii, ""},
+        {"zugferd_xml", cii, ""},
+        {"ubl", ubl, ""},
+        {"UBL21", ubl, ""},
+        {"xrechnung_ubl", ubl, ""},
+        {"json", parsed_json, ""},
+        {"csv", csv, ""},
+        {" DATEV\n", csv, ""},
+        {"c i i", "", "c i i"},
+        {"", "", ""},
+        {"   ", "", ""},
+        {"html", html_de, ""},
+        {"Html_DE", html_de, ""},
+        {" html_en ", html_en, ""},
+        {" XML", "", "xml"},
+        {"html-en", "", "html-en"},
     };
     for (const Case& c : cases) {
         Result<std::string> converted = convert_input(json, c.target);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "brenmoorwick/model.hpp"
 #include "brenmoorwick/identifiers.hpp"
+#include "brenmoorwick/model.hpp"
 
 namespace brenmoorwick {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/validation.hpp"
-#include "validation/check_rule.hpp"
 #include "support/test_support.hpp"
+#include "validation/check_rule.hpp"
 
 namespace brenmoorwick {
 namespace {

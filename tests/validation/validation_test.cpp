@@ -134,9 +134,9 @@ TEST(ValidateInvoice, ExtremeAmountsSaturate) {
     EXPECT_EQ(find_rule(report, "BR-CO-16"), nullptr);
 
     Invoice low = invoice;
-    low.totals = Totals{Decimal::min(), Decimal::max(), Decimal::min(), Decimal::min(),
-                        Decimal::min(), Decimal::min(), Decimal::max(), Decimal::min(),
-                        Decimal::min()};
+    low.totals =
+        Totals{Decimal::min(), Decimal::max(), Decimal::min(), Decimal::min(), Decimal::min(),
+               Decimal::min(), Decimal::max(), Decimal::min(), Decimal::min()};
     ValidationReport low_report = validate_invoice(low);
     EXPECT_EQ(find_rule(low_report, "BR-CO-13"), nullptr);
     EXPECT_EQ(find_rule(low_report, "BR-CO-15"), nullptr);

@@ -15,7 +15,7 @@ __extension__ typedef unsigned __int128 UInt128;
 // An exact fixed-point number with nine fraction digits: a signed 128-bit count of billionths.
 // Sums and differences saturate at the ends of the range instead of wrapping.
 class Decimal {
-public:
+  public:
     static constexpr Int128 kScale = 1000000000;
     static constexpr Int128 kMaxCount = static_cast<Int128>(~static_cast<UInt128>(0) >> 1);
     static constexpr Int128 kMinCount = -kMaxCount - 1;
@@ -24,7 +24,9 @@ public:
 
     static constexpr Decimal from_count(Int128 count) { return Decimal(count); }
     // A whole number; every int64 fits.
-    static constexpr Decimal from_int(std::int64_t units) { return Decimal(Int128{units} * kScale); }
+    static constexpr Decimal from_int(std::int64_t units) {
+        return Decimal(Int128{units} * kScale);
+    }
     static constexpr Decimal zero() { return Decimal(0); }
     static constexpr Decimal one() { return Decimal(kScale); }
     static constexpr Decimal max() { return Decimal(kMaxCount); }
@@ -46,7 +48,7 @@ public:
     Decimal& operator+=(Decimal other) { return *this = *this + other; }
     Decimal& operator-=(Decimal other) { return *this = *this - other; }
 
-private:
+  private:
     constexpr explicit Decimal(Int128 count) : count_(count) {}
     Int128 count_ = 0;
 };

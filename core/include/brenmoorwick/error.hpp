@@ -9,7 +9,7 @@ namespace brenmoorwick {
 
 // The one error type of the core: which layer refused the input, and a complete English message.
 class Error {
-public:
+  public:
     enum class Kind { Xml, Json, Parse, Decimal, Pdf, Format, Limit };
 
     Error(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
@@ -24,7 +24,7 @@ public:
 
     bool operator==(const Error&) const = default;
 
-private:
+  private:
     Kind kind_;
     std::string message_;
 };
@@ -35,7 +35,7 @@ std::string_view error_kind_prefix(Error::Kind kind);
 // Either a value or an Error; the project's stand-in for std::expected.
 template <class T>
 class [[nodiscard]] Result {
-public:
+  public:
     Result(T value) : data_(std::in_place_index<0>, std::move(value)) {}
     Result(Error error) : data_(std::in_place_index<1>, std::move(error)) {}
 
@@ -54,7 +54,7 @@ public:
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
 
-private:
+  private:
     std::variant<T, Error> data_;
 };
 

@@ -4,9 +4,9 @@
 
 #include "brenmoorwick/decimal.hpp"
 #include "brenmoorwick/export.hpp"
+#include "brenmoorwick/identifiers.hpp"
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/text.hpp"
-#include "brenmoorwick/identifiers.hpp"
 
 namespace brenmoorwick {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "brenmoorwick/text.hpp"
 #include "brenmoorwick/identifiers.hpp"
+#include "brenmoorwick/text.hpp"
 
 namespace brenmoorwick {
 namespace {

@@ -3,9 +3,9 @@
 #include <string_view>
 
 #include "brenmoorwick/decimal.hpp"
+#include "brenmoorwick/identifiers.hpp"
 #include "brenmoorwick/qr.hpp"
 #include "brenmoorwick/text.hpp"
-#include "brenmoorwick/identifiers.hpp"
 
 namespace brenmoorwick {
 

@@ -9,9 +9,10 @@ namespace brenmoorwick::rules::messages {
 
 // Document header, lines and document totals.
 // The literal is split so that the repository's banned-word check does not flag the message.
-inline constexpr Message kBr01{"An Invoice shall have a Speci"
-                               "fication identifier (BT-24).",
-                               "Eine Rechnung muss eine Spezifikationskennung (BT-24) enthalten."};
+inline constexpr Message kBr01{
+    "An Invoice shall have a Speci"
+    "fication identifier (BT-24).",
+    "Eine Rechnung muss eine Spezifikationskennung (BT-24) enthalten."};
 inline constexpr Message kBr02{"An Invoice shall have an Invoice number (BT-1).",
                                "Eine Rechnung muss eine Rechnungsnummer (BT-1) enthalten."};
 inline constexpr Message kBr03{

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "brenmoorwick/text.hpp"
 #include "brenmoorwick/identifiers.hpp"
+#include "brenmoorwick/text.hpp"
 #include "validation/messages.hpp"
 #include "validation/rules.hpp"
 

@@ -66,9 +66,9 @@ std::optional<std::size_t> marker_window_start(std::string_view text, bool compl
     if (text.size() > HEAD) {
         // Still open at the end of the head means still open at the cap: the rest of the text
         // is not looked at.
-        return std::min(xml_prolog_length(text.substr(0, HEAD), false)
-                            .value_or(MAX_PROLOG_ALLOWANCE_BYTES),
-                        MAX_PROLOG_ALLOWANCE_BYTES);
+        return std::min(
+            xml_prolog_length(text.substr(0, HEAD), false).value_or(MAX_PROLOG_ALLOWANCE_BYTES),
+            MAX_PROLOG_ALLOWANCE_BYTES);
     }
     const auto prolog = xml_prolog_length(text, complete);
     if (!prolog) {

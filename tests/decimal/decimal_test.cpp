@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "decimal/decimal_test_support.hpp"
@@ -308,6 +309,15 @@ TEST(DecimalArithmetic, RoundingBeyondTheEndsSaturates) {
     EXPECT_EQ(round_decimal(D("170141183460469231731687303715.5"), 0), Decimal::max());
     EXPECT_EQ(round_decimal(D("-170141183460469231731687303715.5"), 0), Decimal::min());
     EXPECT_EQ(round_decimal(D("-170141183460469231731687303715.884105727"), 8), Decimal::min());
+}
+
+// The cent rounding that recalculation and validation share.
+TEST(DecimalArithmetic, Round2RoundsToCentsHalfAwayFromZero) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2.345", "2.35"},   {"-2.345", "-2.35"}, {"1.004999999", "1"},
+        {"-0.005", "-0.01"}, {"99.995", "100"},   {kMinText, "-170141183460469231731687303715.88"},
+    };
+    for (const auto& [value, expected] : cases) EXPECT_EQ(round2(D(value)), D(expected)) << value;
 }
 
 TEST(DecimalArithmetic, MultiplyRoundsTheExactProduct) {

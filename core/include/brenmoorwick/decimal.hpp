@@ -56,6 +56,8 @@ class Decimal {
 Result<Decimal> parse_decimal(std::string_view text);
 // Half away from zero; more than eight places return the value unchanged.
 Decimal round_decimal(Decimal value, unsigned places);
+// To cents, the precision of every amount an invoice states.
+Decimal round2(Decimal value);
 Decimal multiply_decimal(Decimal a, Decimal b);
 Result<Decimal> divide_decimal(Decimal dividend, Decimal divisor);
 // The tax of an amount at a percentage rate, rounded to cents.

@@ -162,6 +162,10 @@ Decimal round_decimal(Decimal value, unsigned places) {
     return Decimal::from_count(signed_count(rounded, value.is_negative()));
 }
 
+Decimal round2(Decimal value) {
+    return round_decimal(value, 2);
+}
+
 Decimal multiply_decimal(Decimal a, Decimal b) {
     UInt128 ma = magnitude(a.count()), mb = magnitude(b.count());
     bool negative = a.is_negative() != b.is_negative();
@@ -205,7 +209,7 @@ Decimal percent_of(Decimal amount, Decimal rate) {
     Decimal product = multiply_decimal(amount, rate);
     UInt128 hundredth = (magnitude(product.count()) + 50) / 100;
     Decimal q = Decimal::from_count(signed_count(hundredth, product.is_negative()));
-    return round_decimal(q, 2);
+    return round2(q);
 }
 
 std::string format_decimal(Decimal value, unsigned places) {

@@ -112,7 +112,7 @@ std::string export_datev_csv(const Invoice& invoice) {
 
     std::string out(kHeader);
     for (const TaxBreakdown& breakdown : invoice.tax_breakdowns) {
-        Decimal sum = round_decimal(breakdown.taxable_amount + breakdown.tax_amount, 2);
+        Decimal sum = round2(breakdown.taxable_amount + breakdown.tax_amount);
         std::string rate = format_normalized(breakdown.rate_percent);
         std::string text = std::string(prefix) + " " + invoice.seller.name + " (" +
                            breakdown.category_code + " " + rate + "%)";

@@ -32,10 +32,6 @@ OptText default_exemption_reason(std::string_view category) {
     return std::nullopt;
 }
 
-Decimal round2(Decimal value) {
-    return round_decimal(value, 2);
-}
-
 // Taxable sums by (category, rate). std::string orders byte by byte with the shorter prefix
 // first, and the rate by value, so 19 and 19.00 share a key.
 using GroupTable = std::map<std::pair<std::string, Decimal>, Decimal>;

@@ -62,10 +62,6 @@ bool within(Decimal a, Decimal b, Decimal tolerance) {
     return difference <= tolerance && difference >= Decimal::zero() - tolerance;
 }
 
-Decimal round2(Decimal value) {
-    return round_decimal(value, 2);
-}
-
 std::string amount(Decimal value) {
     return format_decimal(value, 2);
 }

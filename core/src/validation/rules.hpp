@@ -72,7 +72,6 @@ bool profile_at_least_basic(const Invoice& invoice);
 bool within(Decimal a, Decimal b, Decimal tolerance);
 inline constexpr Decimal kDocumentTolerance = Decimal::from_count(10000000);  // 0.01
 inline constexpr Decimal kLineTolerance = Decimal::from_count(20000000);      // 0.02
-Decimal round2(Decimal value);
 std::string amount(Decimal value);
 bool is_non_empty(std::string_view text);
 bool has_non_empty(const OptText& text);

@@ -331,10 +331,12 @@ bool XmlParser::decode_in_place(std::size_t begin, std::size_t size, std::size_t
 bool XmlParser::parse_element(std::size_t depth) {
     // Depth comes first so that the refused element is not counted.
     if (depth > MAX_XML_DEPTH) {
-        return fail(Error(Error::Kind::Limit, "XML nesting depth exceeds 64"));
+        return fail(Error(Error::Kind::Limit,
+                          "XML nesting depth exceeds " + std::to_string(MAX_XML_DEPTH)));
     }
     if (++node_count_ > MAX_XML_NODES) {
-        return fail(Error(Error::Kind::Limit, "XML node count exceeds 100000"));
+        return fail(
+            Error(Error::Kind::Limit, "XML node count exceeds " + std::to_string(MAX_XML_NODES)));
     }
     ++pos_;  // the '<'
     XmlElement element;
@@ -555,7 +557,8 @@ constexpr std::size_t kMinimumTreeBytes = 1024;
 
 Result<XmlDocument> parse_xml(std::string_view text) {
     if (text.size() > MAX_XML_BYTES) {
-        return Error(Error::Kind::Limit, "XML input exceeds 33554432 bytes");
+        return Error(Error::Kind::Limit,
+                     "XML input exceeds " + std::to_string(MAX_XML_BYTES) + " bytes");
     }
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     XmlArena arena(text.size() + text.size() * kTreeBytesPerTextByte + kMinimumTreeBytes);

@@ -64,5 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (l[0] != "BCD" || l[1] != "002" || l[2] != "1" || l[3] != "SCT") std::abort();
     if (l[7] != "EUR" + format_decimal(invoice.totals.payable_amount, 2)) std::abort();
     if (!l[8].empty() || !l[9].empty()) std::abort();
+    // Nor does any line hold another character a reader may break lines at.
+    for (const std::string_view breaker :
+         {"\v", "\f", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
+        if (payload->find(breaker) != std::string::npos) std::abort();
+    }
     return 0;
 }

@@ -176,6 +176,12 @@ TEST(EpcPayload, TableOfInvoicesAndTheirPayloads) {
              });
          },
          payload("AB C  D", kSeller, kIban, "4249.40", "RE-2026-1042")},
+        {"vertical tab, NEL and U+2028 in the IBAN",
+         [] {
+             return b2b_means(
+                 [](PaymentMeans& m) { m.iban = "DE89\v3704\u00850044\u20280532\u2029013000"; });
+         },
+         payload("ALPGDEM1XXX", kSeller, "DE89370400440532013000", "4249.40", "RE-2026-1042")},
         {"an account name of line breaks only is blank",
          [] { return b2b_means([](PaymentMeans& m) { m.account_name = "\n\r\u2028"; }); },
          b2b_payload},

@@ -28,11 +28,11 @@ TEST(ValidateInvoice, PresetsAreValidWithTheirCounts) {
         std::size_t rules_checked;
     };
     const Case cases[] = {
-        {"b2b_de", preset_b2b_de, 37},
-        {"b2g_xrechnung", preset_b2g_xrechnung, 51},
+        {"b2b_de", preset_b2b_de, testing::B2B_RULES},
+        {"b2g_xrechnung", preset_b2g_xrechnung, testing::B2G_RULES},
         {"reverse_charge", preset_reverse_charge, 31},
         {"kleinunternehmer", preset_kleinunternehmer, 30},
-        {"credit_note", preset_credit_note, 28},
+        {"credit_note", preset_credit_note, testing::CREDIT_NOTE_RULES},
     };
     for (const Case& c : cases) {
         ValidationReport report = validate_invoice(c.make());
@@ -158,7 +158,7 @@ TEST(ValidateInvoice, ExtremeAmountsSaturate) {
     ValidationReport line_report = validate_invoice(lines);
     EXPECT_EQ(find_rule(line_report, "BR-CO-04"), nullptr);
     EXPECT_NE(find_rule(line_report, "BR-CO-17"), nullptr);
-    EXPECT_EQ(line_report.rules_checked, 37u);
+    EXPECT_EQ(line_report.rules_checked, testing::B2B_RULES);
 }
 
 struct MessageCase {
@@ -201,7 +201,7 @@ Invoice breakdown_invoice(std::string category, std::string_view rate, std::stri
 // clang-format off
 const MessageCase kMessageCases[] = {
     {"customization id", [] { Invoice i = preset_b2b_de(); i.customization_id = ""; return i; }, "BR-01", "BT-24",
-     "An Invoice shall have a Speci" "fication identifier (BT-24).",
+     "An Invoice shall have a Specification identifier (BT-24).",
      "Eine Rechnung muss eine Spezifikationskennung (BT-24) enthalten."},
     {"currency", [] { Invoice i = preset_b2b_de(); i.currency = "eur"; return i; }, "BR-05", "BT-5",
      "An Invoice shall have a valid ISO 4217 currency code (BT-5).",

@@ -32,9 +32,8 @@ std::string fill(std::string_view pattern, std::initializer_list<Placeholder> va
     return out;
 }
 
-std::string Field::str() const {
-    if (position == 0) return std::string(text);
-    std::string out(text);
+std::string ItemRule::field(std::size_t position) const {
+    std::string out(group);
     out += '[';
     out += std::to_string(position);
     out += ']';
@@ -42,13 +41,16 @@ std::string Field::str() const {
     return out;
 }
 
-void Context::check(bool passed, std::string_view rule_id, Severity severity, const Field& field,
-                    const Message& message) {
+void Context::check(bool passed, const Rule& rule) {
+    check_rule(report, passed, rule.id, rule.severity, rule.field, rule.en, rule.de);
+}
+
+void Context::check(bool passed, const ItemRule& rule, std::size_t position) {
     if (passed) {
         ++report.rules_checked;
         return;
     }
-    check_rule(report, false, rule_id, severity, field.str(), message.en, message.de);
+    check_rule(report, false, rule.id, rule.severity, rule.field(position), rule.en, rule.de);
 }
 
 bool profile_at_least_basic(const Invoice& invoice) {

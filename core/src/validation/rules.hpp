@@ -1,26 +1,20 @@
 #pragma once
 
-// Shared by the stages of the rules engine: the evaluation helper, the tolerances and the
-// message texts. Nothing here is public API.
+// Shared by the stages of the rules engine: the evaluation of a catalogue row, the tolerances and
+// the text helpers. Nothing here is public API.
 
 #include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "brenmoorwick/decimal.hpp"
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/validation.hpp"
+#include "validation/catalogue.hpp"
 #include "validation/check_rule.hpp"
 
 namespace brenmoorwick::rules {
-
-// One English and one German text; placeholders in braces are filled by `fill`.
-struct Message {
-    std::string_view en;
-    std::string_view de;
-};
 
 struct Placeholder {
     std::string_view name;
@@ -30,20 +24,6 @@ struct Placeholder {
 // Replaces every "{name}" of the given placeholders; other text is copied byte for byte.
 std::string fill(std::string_view pattern, std::initializer_list<Placeholder> values);
 
-// A business-term reference: a fixed text, or a group with an item position and a suffix
-// ("BG-25" 2 "/BT-126" gives "BG-25[2]/BT-126"). Kept in parts so that passing rules, the
-// usual case, never build the text.
-struct Field {
-    std::string_view text;
-    std::size_t position = 0;
-    std::string_view suffix;
-
-    constexpr Field(const char* fixed) : text(fixed) {}
-    constexpr Field(std::string_view group, std::size_t n, std::string_view tail)
-        : text(group), position(n), suffix(tail) {}
-    std::string str() const;
-};
-
 // The report under construction and what every stage reads.
 struct Context {
     const Invoice& invoice;
@@ -52,18 +32,23 @@ struct Context {
     // Running sum of the line amounts, filled by the lines stage for the document sums.
     Decimal line_sum;
 
-    void check(bool passed, std::string_view rule_id, Severity severity, const Field& field,
-               const Message& message);
-    // For messages with placeholders: `make` returns the filled pair and runs only on failure.
-    template <typename Make>
-    void check_with(bool passed, std::string_view rule_id, Severity severity, const Field& field,
-                    Make&& make) {
-        if (passed) {
-            ++report.rules_checked;
-            return;
-        }
-        std::pair<std::string, std::string> texts = make();
-        check_rule(report, false, rule_id, severity, field.str(), texts.first, texts.second);
+    void check(bool passed, const Rule& rule);
+    // Passing rules, the usual case, never build the positioned field text.
+    void check(bool passed, const ItemRule& rule, std::size_t position);
+
+    // For texts with placeholders: `fill_text` is given the row's English and then its German
+    // text and returns it filled; it runs only on failure.
+    template <typename Fill>
+    void check_with(bool passed, const Rule& rule, Fill&& fill_text) {
+        if (passed) return check(true, rule);
+        check_rule(report, false, rule.id, rule.severity, rule.field, fill_text(rule.en),
+                   fill_text(rule.de));
+    }
+    template <typename Fill>
+    void check_with(bool passed, const ItemRule& rule, std::size_t position, Fill&& fill_text) {
+        if (passed) return check(true, rule, position);
+        check_rule(report, false, rule.id, rule.severity, rule.field(position), fill_text(rule.en),
+                   fill_text(rule.de));
     }
 };
 

@@ -3,17 +3,14 @@
 #include <array>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "brenmoorwick/text.hpp"
-#include "validation/messages.hpp"
+#include "validation/catalogue.hpp"
 #include "validation/rules.hpp"
 
 namespace brenmoorwick::rules {
 
 namespace {
-
-namespace m = messages;
 
 constexpr std::array<std::string_view, 8> kXRechnungTypeCodes{"326", "380", "381", "384",
                                                               "389", "875", "876", "877"};
@@ -56,36 +53,27 @@ void check_xrechnung(Context& context) {
     const Party& seller = invoice.seller;
     const Address& buyer_address = invoice.buyer.address;
 
-    context.check(!invoice.payment_means.empty(), "BR-DE-1", Severity::Error, "BG-16", m::kBrDe1);
-    context.check(seller.contact.has_value(), "BR-DE-2", Severity::Error, "BG-6", m::kBrDe2);
-    context.check(is_non_empty(seller.address.city), "BR-DE-3", Severity::Error, "BT-37",
-                  m::kBrDe3);
-    context.check(is_non_empty(seller.address.postal_code), "BR-DE-4", Severity::Error, "BT-38",
-                  m::kBrDe4);
+    context.check(!invoice.payment_means.empty(), BR_DE_1);
+    context.check(seller.contact.has_value(), BR_DE_2);
+    context.check(is_non_empty(seller.address.city), BR_DE_3);
+    context.check(is_non_empty(seller.address.postal_code), BR_DE_4);
     if (const std::optional<Contact>& contact = seller.contact) {
-        context.check(has_non_empty(contact->name), "BR-DE-5", Severity::Error, "BT-41", m::kBrDe5);
-        context.check(has_non_empty(contact->phone), "BR-DE-6", Severity::Error, "BT-42",
-                      m::kBrDe6);
-        context.check(contact->email && contact->email->find('@') != std::string::npos, "BR-DE-7",
-                      Severity::Error, "BT-43", m::kBrDe7);
+        context.check(has_non_empty(contact->name), BR_DE_5);
+        context.check(has_non_empty(contact->phone), BR_DE_6);
+        context.check(contact->email && contact->email->find('@') != std::string::npos, BR_DE_7);
     }
-    context.check(is_non_empty(buyer_address.city), "BR-DE-8", Severity::Error, "BT-52", m::kBrDe8);
-    context.check(is_non_empty(buyer_address.postal_code), "BR-DE-9", Severity::Error, "BT-53",
-                  m::kBrDe9);
-    context.check(has_non_empty(invoice.buyer_reference), "BR-DE-15", Severity::Error, "BT-10",
-                  m::kBrDe15);
-    context.check(!uses_vat_category(invoice) || seller.vat_id || seller.tax_number, "BR-DE-16",
-                  Severity::Error, "BT-31/BT-32", m::kBrDe16);
-    context.check_with(
-        is_xrechnung_type_code(invoice.type_code), "BR-DE-17", Severity::Error, "BT-3", [&] {
-            return std::pair{fill(m::kBrDe17.en, {{"type_code", invoice.type_code}}),
-                             fill(m::kBrDe17.de, {{"type_code", invoice.type_code}})};
-        });
+    context.check(is_non_empty(buyer_address.city), BR_DE_8);
+    context.check(is_non_empty(buyer_address.postal_code), BR_DE_9);
+    context.check(has_non_empty(invoice.buyer_reference), BR_DE_15);
+    context.check(!uses_vat_category(invoice) || seller.vat_id || seller.tax_number, BR_DE_16);
+    context.check_with(is_xrechnung_type_code(invoice.type_code), BR_DE_17,
+                       [&](std::string_view text) {
+                           return fill(text, {{"type_code", invoice.type_code}});
+                       });
     if (is_credit_note(invoice)) return;
     for (const PaymentMeans& means : invoice.payment_means) {
         if (!is_credit_transfer(means)) continue;
-        context.check(has_non_empty(means.iban), "BR-DE-23-a", Severity::Error, "BT-84",
-                      m::kBrDe23a);
+        context.check(has_non_empty(means.iban), BR_DE_23_A);
     }
 }
 

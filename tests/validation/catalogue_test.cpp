@@ -35,21 +35,21 @@ Row row(const char* name, const rules::ItemRule& rule) {
 
 const std::vector<Row>& all_rows() {
     static const std::vector<Row> rows{
-        ROW(BR_01),          ROW(BR_02),      ROW(BR_03),        ROW(BR_04),
-        ROW(BR_05),          ROW(BR_06),      ROW(BR_07),        ROW(BR_09),
-        ROW(BR_11),          ROW(BR_16),      ROW(BR_09_DATE),   ROW(BR_CO_19),
-        ROW(BR_21),          ROW(BR_23),      ROW(BR_25),        ROW(BR_27),
-        ROW(BR_CO_04),       ROW(BR_CO_10),   ROW(BR_CO_11),     ROW(BR_CO_12),
-        ROW(BR_CO_13),       ROW(BR_CO_14),   ROW(BR_CO_18_BASIS), ROW(BR_CO_18),
-        ROW(BR_CO_15),       ROW(BR_CO_16),   ROW(BR_CO_17),     ROW(BR_S_05),
-        ROW(BR_Z_05),        ROW(BR_E_05),    ROW(BR_E_10),      ROW(BR_AE_05),
-        ROW(BR_AE_02),       ROW(BR_IC_05),   ROW(BR_IC_02),     ROW(BR_G_05),
-        ROW(BR_O_05),        ROW(BR_CL_18),   ROW(BW_IBAN_01),   ROW(BW_BIC_01),
-        ROW(BW_VAT_01),      ROW(BW_LEITWEG_01), ROW(BR_CO_25),  ROW(BW_CREDIT_01),
-        ROW(BW_CREDIT_02),   ROW(BR_DE_1),    ROW(BR_DE_2),      ROW(BR_DE_3),
-        ROW(BR_DE_4),        ROW(BR_DE_5),    ROW(BR_DE_6),      ROW(BR_DE_7),
-        ROW(BR_DE_8),        ROW(BR_DE_9),    ROW(BR_DE_15),     ROW(BR_DE_16),
-        ROW(BR_DE_17),       ROW(BR_DE_23_A),
+        ROW(BR_01),        ROW(BR_02),         ROW(BR_03),          ROW(BR_04),
+        ROW(BR_05),        ROW(BR_06),         ROW(BR_07),          ROW(BR_09),
+        ROW(BR_11),        ROW(BR_16),         ROW(BR_09_DATE),     ROW(BR_CO_19),
+        ROW(BR_21),        ROW(BR_23),         ROW(BR_25),          ROW(BR_27),
+        ROW(BR_CO_04),     ROW(BR_CO_10),      ROW(BR_CO_11),       ROW(BR_CO_12),
+        ROW(BR_CO_13),     ROW(BR_CO_14),      ROW(BR_CO_18_BASIS), ROW(BR_CO_18),
+        ROW(BR_CO_15),     ROW(BR_CO_16),      ROW(BR_CO_17),       ROW(BR_S_05),
+        ROW(BR_Z_05),      ROW(BR_E_05),       ROW(BR_E_10),        ROW(BR_AE_05),
+        ROW(BR_AE_02),     ROW(BR_IC_05),      ROW(BR_IC_02),       ROW(BR_G_05),
+        ROW(BR_O_05),      ROW(BR_CL_18),      ROW(BW_IBAN_01),     ROW(BW_BIC_01),
+        ROW(BW_VAT_01),    ROW(BW_LEITWEG_01), ROW(BR_CO_25),       ROW(BW_CREDIT_01),
+        ROW(BW_CREDIT_02), ROW(BR_DE_1),       ROW(BR_DE_2),        ROW(BR_DE_3),
+        ROW(BR_DE_4),      ROW(BR_DE_5),       ROW(BR_DE_6),        ROW(BR_DE_7),
+        ROW(BR_DE_8),      ROW(BR_DE_9),       ROW(BR_DE_15),       ROW(BR_DE_16),
+        ROW(BR_DE_17),     ROW(BR_DE_23_A),
     };
     return rows;
 }

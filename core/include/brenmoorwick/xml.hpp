@@ -70,6 +70,8 @@ void for_each_child(const XmlElement& element, std::string_view local_name, Visi
         if (child.local_name == local_name) visit(child);
     }
 }
+// The trimmed text the path reaches, as a view into the tree; empty when the path fails.
+std::string_view text_view_at(const XmlElement& element, XmlPath path);
 // The trimmed text the path reaches, or an empty text.
 std::string text_or_empty(const XmlElement& element, XmlPath path);
 // The number the path reaches; an empty path reads the element's own text.

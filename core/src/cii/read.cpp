@@ -31,9 +31,9 @@ constexpr std::string_view kAttachmentWarning =
     "canonical UBL/JSON conversion.";
 
 OptText date_at(const XmlElement& element, XmlPath path) {
-    OptText text = element.path_text(path);
-    if (text) return cii_date_to_iso(*text);
-    return std::nullopt;
+    const std::string_view text = text_view_at(element, path);
+    if (text.empty()) return std::nullopt;
+    return cii_date_to_iso(text);
 }
 
 Address read_address(const XmlElement& element) {

@@ -122,9 +122,13 @@ Result<Decimal> parse_decimal(std::string_view text) {
         if (!has_fraction || fraction_part.empty()) return decimal_error("Invalid decimal:", text);
     } else {
         if (!all_digits(integer_part)) return decimal_error("Invalid digits in", text);
+        // value * 10 + digit > kMaxMagnitude, told without a 128-bit division a digit.
+        constexpr UInt128 kMaxTenth = kMaxMagnitude / 10;
+        constexpr UInt128 kMaxLastDigit = kMaxMagnitude % 10;
         for (char c : integer_part) {
             auto digit = static_cast<UInt128>(c - '0');
-            if (integer_value > (kMaxMagnitude - digit) / 10) {
+            if (integer_value > kMaxTenth ||
+                (integer_value == kMaxTenth && digit > kMaxLastDigit)) {
                 return decimal_error("Decimal overflow:", text);
             }
             integer_value = integer_value * 10 + digit;
@@ -143,7 +147,11 @@ Result<Decimal> parse_decimal(std::string_view text) {
         round_up = fraction_part.size() >= 10 && fraction_part[9] >= '5';
     }
 
-    if (integer_value > (kMaxMagnitude - fraction_count) / kScaleU) {
+    // integer_value * kScaleU + fraction_count > kMaxMagnitude, without the division.
+    constexpr UInt128 kMaxInteger = kMaxMagnitude / kScaleU;
+    constexpr UInt128 kMaxFraction = kMaxMagnitude % kScaleU;
+    if (integer_value > kMaxInteger ||
+        (integer_value == kMaxInteger && fraction_count > kMaxFraction)) {
         return decimal_error("Decimal overflow:", text);
     }
     UInt128 count = integer_value * kScaleU + fraction_count;

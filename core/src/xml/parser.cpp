@@ -3,10 +3,12 @@
 // guards against hostile input with hard limits on size, depth and element count, and by
 // refusing every entity declaration.
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +51,28 @@ constexpr std::uint64_t bytes_equal(std::uint64_t word, char c) {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
     return (x - kOnes) & ~x & (kOnes << 7);
+}
+
+// Equality of two short byte runs, eight bytes a step: an end tag repeats its start tag's name,
+// and a library call would cost more than the comparison itself.
+inline bool same_bytes(const char* a, const char* b, std::size_t size) {
+    while (size >= 8) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return false;
+        a += 8;
+        b += 8;
+        size -= 8;
+    }
+    while (size > 0) {
+        if (*a != *b) return false;
+        ++a;
+        ++b;
+        --size;
+    }
+    return true;
 }
 
 Error xml_error(std::string message) {
@@ -114,6 +138,76 @@ struct InPlaceSink {
     }
 };
 
+// Copies a short run without a library call; most runs are indentation or a value of a few
+// bytes. The two ranges never overlap.
+inline void copy_bytes(char* to, const char* from, std::size_t size) {
+    if (size > 16) {
+        std::memcpy(to, from, size);
+    } else if (size >= 8) {
+        std::uint64_t head;
+        std::uint64_t tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + size - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + size - 8, &tail, 8);
+    } else if (size >= 4) {
+        std::uint32_t head;
+        std::uint32_t tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + size - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + size - 4, &tail, 4);
+    } else {
+        for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+    }
+}
+
+// The stack on which texts of several pieces are joined. Pieces are mostly the indentation
+// between children, a few bytes each: appending one is a bounds test and a short copy.
+class TextStack {
+  public:
+    explicit TextStack(std::size_t capacity)
+        : data_(std::make_unique<char[]>(capacity)), capacity_(capacity) {}
+
+    std::size_t size() const { return size_; }
+    std::string_view from(std::size_t begin) const {
+        return std::string_view(data_.get() + begin, size_ - begin);
+    }
+    void truncate(std::size_t size) { size_ = size; }
+
+    void append(std::string_view piece) {
+        make_room(piece.size());
+        copy_bytes(data_.get() + size_, piece.data(), piece.size());
+        size_ += piece.size();
+    }
+    void put(char c) {
+        make_room(1);
+        data_[size_++] = c;
+    }
+    void put_code(char32_t code) {
+        make_room(4);
+        InPlaceSink sink{data_.get() + size_};
+        sink.put_code(code);
+        size_ = static_cast<std::size_t>(sink.out - data_.get());
+    }
+
+  private:
+    void make_room(std::size_t more) {
+        if (capacity_ - size_ < more) grow(more);
+    }
+    void grow(std::size_t more) {
+        const std::size_t capacity = std::max(capacity_ * 2, size_ + more);
+        auto data = std::make_unique<char[]>(capacity);
+        std::memcpy(data.get(), data_.get(), size_);
+        data_ = std::move(data);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_;
+};
+
 // Appends one reference's replacement; `entity` is the text between '&' and ';'.
 template <class Sink>
 std::optional<Error> append_reference(Sink& out, std::string_view entity) {
@@ -177,9 +271,8 @@ class XmlParser {
     // The working buffers start at sizes that invoices seldom outgrow, so that they are
     // allocated once rather than regrown element by element.
     XmlParser(char* text, std::size_t size, XmlArena& arena)
-        : buffer_(text), text_(text, size), arena_(arena) {
+        : buffer_(text), text_(text, size), arena_(arena), joined_(512) {
         finished_.reserve(64);
-        joined_.reserve(512);
         attributes_.reserve(16);
     }
 
@@ -189,7 +282,7 @@ class XmlParser {
   private:
     bool parse_element(std::size_t depth);
     bool parse_start_tag(XmlElement& element, bool& self_closing);
-    bool parse_content(XmlElement& element, std::size_t depth);
+    bool parse_content(std::size_t index, std::size_t depth);
     std::size_t scan_text_run(std::size_t from, bool& has_reference) const;
     bool parse_name(std::string_view& name);
     bool skip_comment();
@@ -198,20 +291,23 @@ class XmlParser {
     // Decodes the references of the run or value at [begin, begin + size) over itself.
     bool decode_in_place(std::size_t begin, std::size_t size, std::size_t amp,
                          std::string_view& decoded);
-    bool append_decoded(std::string& out, std::string_view raw) {
-        StringSink sink{out};
-        std::optional<Error> failure = append_entities(sink, raw, raw.find('&'));
+    bool append_decoded(TextStack& out, std::string_view raw) {
+        std::optional<Error> failure = append_entities(out, raw, raw.find('&'));
         return !failure || fail(std::move(*failure));
     }
     std::string_view copy_to_arena(std::string_view piece) {
         if (piece.empty()) return {};
         char* p = arena_.allocate(piece.size(), 1);
-        std::memcpy(p, piece.data(), piece.size());
+        copy_bytes(p, piece.data(), piece.size());
         return std::string_view(p, piece.size());
     }
 
-    bool starts_with(std::string_view literal) const {
-        return text_.compare(pos_, literal.size(), literal) == 0;
+    // Compared for equality at a length known here, so that no library call is made for the
+    // few bytes a markup test looks at.
+    template <std::size_t N>
+    bool starts_with(const char (&literal)[N]) const {
+        constexpr std::size_t size = N - 1;
+        return text_.size() - pos_ >= size && std::memcmp(text_.data() + pos_, literal, size) == 0;
     }
     bool at_end() const { return pos_ >= text_.size(); }
     void skip_white_space() {
@@ -236,13 +332,13 @@ class XmlParser {
     std::size_t node_count_ = 0;
     std::optional<Error> error_;
     XmlArena& arena_;
-    // The finished children of every element still open, outermost first: an element's children
-    // are the top of this stack when it ends, and move into the arena as one array of their
-    // exact size. It grows only as deep and as wide as the document goes.
+    // Every element still open, each followed by its finished children, outermost first: an
+    // element's children are the top of this stack when it ends, and move into the arena as one
+    // array of their exact size. It grows only as deep and as wide as the document goes.
     std::vector<XmlElement> finished_;
     // The texts that came in several pieces, of the open elements that have one, innermost
     // last: an element's own text is always the top, since its children end before it goes on.
-    std::string joined_;
+    TextStack joined_;
     // The attributes of the start tag being read, moved into the arena at their exact count.
     std::vector<XmlAttribute> attributes_;
 };
@@ -327,7 +423,9 @@ bool XmlParser::decode_in_place(std::size_t begin, std::size_t size, std::size_t
     return true;
 }
 
-// Parses the element at '<' and pushes it, finished, onto `finished_`.
+// Parses the element at '<' and pushes it, finished, onto `finished_`. The element is built in
+// its place there: copied in whole just after being written field by field, it would be read
+// back before its stores had landed.
 bool XmlParser::parse_element(std::size_t depth) {
     // Depth comes first so that the refused element is not counted.
     if (depth > MAX_XML_DEPTH) {
@@ -337,10 +435,12 @@ bool XmlParser::parse_element(std::size_t depth) {
         return fail(Error(Error::Kind::Limit, "XML node count exceeds 100000"));
     }
     ++pos_;  // the '<'
-    XmlElement element;
+    const std::size_t index = finished_.size();
+    XmlElement& element = finished_.emplace_back();
     if (!parse_name(element.name)) return false;
-    std::size_t colon = element.name.find(':');
-    if (colon == std::string_view::npos) {
+    std::size_t colon = 0;
+    while (colon < element.name.size() && element.name[colon] != ':') ++colon;
+    if (colon == element.name.size()) {
         element.local_name = element.name;
     } else {
         element.prefix.emplace(element.name.substr(0, colon));
@@ -348,9 +448,9 @@ bool XmlParser::parse_element(std::size_t depth) {
     }
     bool self_closing = false;
     if (!parse_start_tag(element, self_closing)) return false;
-    if (!self_closing && !parse_content(element, depth)) return false;
-    finished_.push_back(element);
-    return true;
+    // The content pushes the children after the element, which may move it: from here on it is
+    // reached by its index.
+    return self_closing || parse_content(index, depth);
 }
 
 // Reads the attributes up to '>' or "/>".
@@ -454,15 +554,15 @@ std::size_t XmlParser::scan_text_run(std::size_t from, bool& has_reference) cons
     return static_cast<std::size_t>(p - text_.data());
 }
 
-bool XmlParser::parse_content(XmlElement& element, std::size_t depth) {
-    const std::string_view name = element.name;
-    const std::size_t first_child = finished_.size();
+bool XmlParser::parse_content(std::size_t index, std::size_t depth) {
+    const std::string_view name = finished_[index].name;
+    const std::size_t first_child = index + 1;
     // The text is kept as a view while it is one piece, as most texts are, and is joined on top
     // of `joined_` only once a second piece comes.
     const std::size_t joined_from = joined_.size();
     std::string_view single;
     bool joined = false;
-    auto join = [&]() -> std::string& {
+    auto join = [&]() -> TextStack& {
         if (!joined) {
             joined_.append(single);
             joined = true;
@@ -498,11 +598,13 @@ bool XmlParser::parse_content(XmlElement& element, std::size_t depth) {
             std::string_view closing;
             // Most end tags repeat the name: one comparison finds the same run parse_name would.
             std::size_t after = pos_ + name.size();
+            bool same = false;
             if (text_.size() >= after &&
-                std::memcmp(text_.data() + pos_, name.data(), name.size()) == 0 &&
+                same_bytes(text_.data() + pos_, name.data(), name.size()) &&
                 (after == text_.size() || !is_name_byte(text_[after]))) {
                 closing = name;
                 pos_ = after;
+                same = true;
             } else if (!parse_name(closing)) {
                 return false;
             }
@@ -511,13 +613,14 @@ bool XmlParser::parse_content(XmlElement& element, std::size_t depth) {
                 return fail_xml("Expected '>' in closing tag </" + std::string(closing) + ">");
             }
             ++pos_;
-            if (closing != name) {
+            if (!same && closing != name) {
                 return fail_xml("Mismatched closing tag: expected </" + std::string(name) +
                                 ">, found </" + std::string(closing) + ">");
             }
+            XmlElement& element = finished_[index];
             if (joined) {
-                element.text = copy_to_arena(std::string_view(joined_).substr(joined_from));
-                joined_.resize(joined_from);
+                element.text = copy_to_arena(joined_.from(joined_from));
+                joined_.truncate(joined_from);
             } else {
                 element.text = single;
             }

@@ -1,4 +1,5 @@
-// The queries of the lenient format readers.
+// The queries of the lenient format readers. They read the texts of the tree as views: a value
+// is copied only into the field that keeps it, and a number or an indicator not at all.
 
 #include <optional>
 #include <string>
@@ -17,14 +18,20 @@ const XmlElement* first_child(const XmlElement& element, std::string_view local_
     return nullptr;
 }
 
+std::string_view text_view_at(const XmlElement& element, XmlPath path) {
+    const XmlElement* reached =
+        element.child_by_path(std::span<const std::string_view>(path.begin(), path.size()));
+    return reached ? trim(reached->text) : std::string_view();
+}
+
 std::string text_or_empty(const XmlElement& element, XmlPath path) {
-    return element.path_text(path).value_or(std::string());
+    return std::string(text_view_at(element, path));
 }
 
 std::optional<Decimal> number_at(const XmlElement& element, XmlPath path) {
-    const std::optional<std::string> text = element.path_text(path);
-    if (!text) return std::nullopt;
-    Result<Decimal> number = parse_decimal(*text);
+    const std::string_view text = text_view_at(element, path);
+    if (text.empty()) return std::nullopt;
+    Result<Decimal> number = parse_decimal(text);
     // Its error is of no use to anyone: the field keeps its fallback.
     if (!number.ok()) return std::nullopt;
     return number.value();
@@ -35,8 +42,15 @@ Decimal number_or(const XmlElement& element, XmlPath path, Decimal fallback) {
 }
 
 bool indicator_at(const XmlElement& element, XmlPath path) {
-    const std::optional<std::string> text = element.path_text(path);
-    return text && ascii_lower(*text) == "true";
+    const std::string_view text = text_view_at(element, path);
+    constexpr std::string_view kTrue = "true";
+    if (text.size() != kTrue.size()) return false;
+    for (std::size_t i = 0; i < kTrue.size(); ++i) {
+        char c = text[i];
+        if (is_ascii_upper(c)) c = static_cast<char>(c - 'A' + 'a');
+        if (c != kTrue[i]) return false;
+    }
+    return true;
 }
 
 }  // namespace brenmoorwick

@@ -9,7 +9,7 @@ namespace brenmoorwick {
 
 namespace rules {
 
-std::string fill(std::string_view pattern, std::initializer_list<Placeholder> values) {
+std::string fill(std::string_view pattern, std::span<const Placeholder> values) {
     std::string out;
     out.reserve(pattern.size() + 32);
     std::size_t pos = 0;

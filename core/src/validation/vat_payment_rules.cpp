@@ -41,11 +41,6 @@ const Category* find_category(std::string_view code) {
     return nullptr;
 }
 
-// Fills the one placeholder of a text that quotes a value.
-auto quoting(std::string_view name, std::string_view value) {
-    return [name, value](std::string_view text) { return fill(text, {{name, value}}); };
-}
-
 void check_category(Context& context, const TaxBreakdown& breakdown, std::size_t position) {
     const std::string code = ascii_upper(trim(breakdown.category_code));
     const Category* category = find_category(code);
@@ -87,12 +82,12 @@ void check_vat_breakdowns(Context& context) {
         ++position;
         Decimal expected = percent_of(breakdown.taxable_amount, breakdown.rate_percent);
         context.check_with(
-            within(breakdown.tax_amount, expected, kDocumentTolerance), BR_CO_17, position,
-            [&](std::string_view text) {
-                return fill(text, {{"tax_amount", amount(breakdown.tax_amount)},
-                                   {"taxable_amount", amount(breakdown.taxable_amount)},
-                                   {"rate_percent", format_normalized(breakdown.rate_percent)},
-                                   {"expected", amount(expected)}});
+            within(breakdown.tax_amount, expected, kDocumentTolerance), BR_CO_17, position, [&] {
+                return std::array{
+                    Placeholder{"tax_amount", amount(breakdown.tax_amount)},
+                    Placeholder{"taxable_amount", amount(breakdown.taxable_amount)},
+                    Placeholder{"rate_percent", format_normalized(breakdown.rate_percent)},
+                    Placeholder{"expected", amount(expected)}};
             });
         check_category(context, breakdown, position);
     }

@@ -1,3 +1,4 @@
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,6 +84,14 @@ void append_delivery(std::string& out, const Page& page) {
         out += page.labels.period;
         out += ": <strong>" + xml_escape(invoice.period_start.value_or("")) + " – " +
                xml_escape(invoice.period_end.value_or("")) + "</strong>";
+    }
+}
+
+// Header cells of right-aligned number columns, each following the cell before it.
+void append_number_headers(std::string& out, std::initializer_list<std::string_view> labels) {
+    for (std::string_view label : labels) {
+        out += "</th><th class=\"num\">";
+        out += label;
     }
 }
 
@@ -276,14 +285,7 @@ std::string render_html(const Invoice& invoice, std::string_view language_text) 
 
     out += "</span>\n    </div>\n  </div>\n\n  <table>\n    <thead>\n      <tr><th>#</th><th>";
     out += l.item;
-    out += "</th><th class=\"num\">";
-    out += l.quantity;
-    out += "</th><th class=\"num\">";
-    out += l.unit_price;
-    out += "</th><th class=\"num\">";
-    out += l.vat;
-    out += "</th><th class=\"num\">";
-    out += l.net;
+    append_number_headers(out, {l.quantity, l.unit_price, l.vat, l.net});
     out += "</th></tr>\n    </thead>\n    <tbody>";
     append_line_rows(out, page);
 
@@ -291,10 +293,8 @@ std::string render_html(const Invoice& invoice, std::string_view language_text) 
         "</tbody>\n  </table>\n\n  <div class=\"grid2\" style=\"align-items:start\">\n"
         "    <div>\n      <table>\n        <thead><tr><th>";
     out += l.vat_category;
-    out += " (BG-23)</th><th class=\"num\">";
-    out += l.taxable;
-    out += "</th><th class=\"num\">";
-    out += l.tax;
+    out += " (BG-23)";
+    append_number_headers(out, {l.taxable, l.tax});
     out += "</th></tr></thead>\n        <tbody>";
     append_tax_rows(out, page);
 

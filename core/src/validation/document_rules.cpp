@@ -28,7 +28,7 @@ bool is_ordered_period(const std::string& start, const std::string& end) {
 // `stored_name` and the computed one as "expected".
 void check_total(Context& context, const Rule& rule, std::string_view stored_name, Decimal stored,
                  Decimal expected) {
-    context.check_with(within(stored, expected, kDocumentTolerance), rule, [&] {
+    context.check_with(within(stored, expected, DOCUMENT_TOLERANCE), rule, [&] {
         return std::array{Placeholder{stored_name, amount(stored)},
                           Placeholder{"expected", amount(expected)}};
     });
@@ -76,7 +76,7 @@ void check_lines(Context& context) {
         context.check(!line.net_price.is_negative(), BR_27, position);
         Decimal expected = line_net_amount(line);
         context.check_with(
-            within(line.line_extension_amount, expected, kLineTolerance), BR_CO_04, position, [&] {
+            within(line.line_extension_amount, expected, LINE_TOLERANCE), BR_CO_04, position, [&] {
                 return std::array{
                     Placeholder{"id", line.id},
                     Placeholder{"line_extension_amount", amount(line.line_extension_amount)},
@@ -93,10 +93,10 @@ void check_document_sums(Context& context) {
     check_total(context, BR_CO_10, "line_extension_amount", totals.line_extension_amount,
                 round2(context.line_sum));
     context.check(within(totals.allowance_total_amount,
-                         round2(sum_document_entries(invoice, false)), kDocumentTolerance),
+                         round2(sum_document_entries(invoice, false)), DOCUMENT_TOLERANCE),
                   BR_CO_11);
     context.check(within(totals.charge_total_amount, round2(sum_document_entries(invoice, true)),
-                         kDocumentTolerance),
+                         DOCUMENT_TOLERANCE),
                   BR_CO_12);
     check_total(context, BR_CO_13, "tax_exclusive_amount", totals.tax_exclusive_amount,
                 round2(totals.line_extension_amount - totals.allowance_total_amount +
@@ -119,7 +119,7 @@ void check_vat_totals(Context& context) {
     // This one text names the computed sum before the stored total.
     Decimal taxable = round2(taxable_sum);
     context.check_with(
-        within(taxable, totals.tax_exclusive_amount, kDocumentTolerance), BR_CO_18_BASIS, [&] {
+        within(taxable, totals.tax_exclusive_amount, DOCUMENT_TOLERANCE), BR_CO_18_BASIS, [&] {
             return std::array{
                 Placeholder{"tax_exclusive_amount", amount(totals.tax_exclusive_amount)},
                 Placeholder{"expected", amount(taxable)}};

@@ -64,8 +64,8 @@ struct Context {
 bool profile_at_least_basic(const Invoice& invoice);
 // |a - b| <= tolerance with a saturating difference; the tolerance is inclusive.
 bool within(Decimal a, Decimal b, Decimal tolerance);
-inline constexpr Decimal kDocumentTolerance = Decimal::from_count(10000000);  // 0.01
-inline constexpr Decimal kLineTolerance = Decimal::from_count(20000000);      // 0.02
+inline constexpr Decimal DOCUMENT_TOLERANCE = Decimal::from_count(10000000);  // 0.01
+inline constexpr Decimal LINE_TOLERANCE = Decimal::from_count(20000000);      // 0.02
 std::string amount(Decimal value);
 bool is_non_empty(std::string_view text);
 bool has_non_empty(const OptText& text);

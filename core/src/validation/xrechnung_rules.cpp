@@ -12,12 +12,12 @@ namespace brenmoorwick::rules {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kXRechnungTypeCodes{"326", "380", "381", "384",
-                                                              "389", "875", "876", "877"};
+constexpr std::array<std::string_view, 8> XRECHNUNG_TYPE_CODES{"326", "380", "381", "384",
+                                                               "389", "875", "876", "877"};
 
 bool is_xrechnung_type_code(std::string_view text) {
     std::string_view code = trim(text);
-    for (std::string_view allowed : kXRechnungTypeCodes) {
+    for (std::string_view allowed : XRECHNUNG_TYPE_CODES) {
         if (code == allowed) return true;
     }
     return false;

@@ -181,6 +181,15 @@ TEST(EpcPayload, TableOfInvoicesAndTheirPayloads) {
                  [](PaymentMeans& m) { m.iban = "DE89\v3704\u00850044\u20280532\u2029013000"; });
          },
          payload("ALPGDEM1XXX", SELLER, "DE89370400440532013000", "4249.40", "RE-2026-1042")},
+        {"stray bytes that join into a NEL once the white space between them goes",
+         [] {
+             return b2b_means([](PaymentMeans& m) {
+                 m.iban =
+                     "DE89\xC2\t\x85"
+                     "370400440532013000";
+             });
+         },
+         payload("ALPGDEM1XXX", SELLER, "DE89 370400440532013000", "4249.40", "RE-2026-1042")},
         {"an account name of line breaks only is blank",
          [] { return b2b_means([](PaymentMeans& m) { m.account_name = "\n\r\u2028"; }); },
          b2b_payload},

@@ -80,7 +80,8 @@ std::optional<std::string> epc_payload(const Invoice& invoice) {
     if (chosen == nullptr) return std::nullopt;
     // Only the first usable IBAN counts; a later one is not tried when it is too short. What
     // would break the line (a vertical tab, NEL, U+2028) goes like the white space around it.
-    const std::string iban = normalize_iban(flatten(*chosen->iban));
+    // Dropping that white space can join two stray bytes into a NEL, hence the second flatten.
+    const std::string iban = flatten(normalize_iban(flatten(*chosen->iban)));
     if (character_count(iban) < SHORTEST_IBAN) return std::nullopt;
 
     const std::string bic = chosen->bic ? ascii_upper(trim(flatten(*chosen->bic))) : std::string();

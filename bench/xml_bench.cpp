@@ -78,11 +78,11 @@ std::string large_cii(std::size_t count, std::size_t note_bytes) {
 // The largest accepted input: 4900 lines with long notes (98000 elements), padded with blanks
 // after the root to exactly the byte limit.
 std::string largest_cii() {
-    constexpr std::size_t kLines = 4900;
+    constexpr std::size_t LINES = 4900;
     // One line with a one-byte note, plus room for the longer numbers of later lines.
     const std::size_t line_bytes = large_cii(1, 1).size() - large_cii(0, 1).size() + 64;
     const std::size_t fixed_bytes = large_cii(0, 0).size();
-    std::string xml = large_cii(kLines, (MAX_XML_BYTES - fixed_bytes) / kLines - line_bytes);
+    std::string xml = large_cii(LINES, (MAX_XML_BYTES - fixed_bytes) / LINES - line_bytes);
     xml.resize(MAX_XML_BYTES, ' ');
     return xml;
 }

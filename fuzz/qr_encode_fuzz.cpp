@@ -13,13 +13,13 @@
 namespace {
 
 // Data codewords at level M of versions 1 to 15.
-constexpr int kDataCodewords[15] = {16,  28,  44,  64,  86,  108, 124, 154,
+constexpr int DATA_CODEWORDS[15] = {16,  28,  44,  64,  86,  108, 124, 154,
                                     182, 216, 254, 290, 334, 365, 415};
 
 std::size_t expected_size(std::size_t n) {
     for (int v = 1; v <= 15; ++v) {
         const std::size_t count_bits = v <= 9 ? 8 : 16;
-        if (4 + count_bits + 8 * n <= 8 * static_cast<std::size_t>(kDataCodewords[v - 1])) {
+        if (4 + count_bits + 8 * n <= 8 * static_cast<std::size_t>(DATA_CODEWORDS[v - 1])) {
             return static_cast<std::size_t>(17 + 4 * v);
         }
     }

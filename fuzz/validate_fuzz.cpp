@@ -18,34 +18,34 @@ namespace {
 using namespace brenmoorwick;
 
 // Texts that steer the rules into their branches; random bytes cover the rest.
-constexpr std::array<std::string_view, 24> kTexts{"",
-                                                  " ",
-                                                  "EUR",
-                                                  "eur",
-                                                  "ZWL",
-                                                  "DE",
-                                                  "de",
-                                                  "S",
-                                                  " ae ",
-                                                  "E",
-                                                  "K",
-                                                  "L",
-                                                  "58",
-                                                  "30",
-                                                  "381",
-                                                  "380",
-                                                  "386",
-                                                  "2026-12-31",
-                                                  "2027-01-01",
-                                                  "2026-02-30",
-                                                  "09261999-00088-32",
-                                                  "99000000-00088-94",
-                                                  "DE21012345670001042026",
-                                                  "Please transfer \xC3\x9C\xFF"};
+constexpr std::array<std::string_view, 24> TEXTS{"",
+                                                 " ",
+                                                 "EUR",
+                                                 "eur",
+                                                 "ZWL",
+                                                 "DE",
+                                                 "de",
+                                                 "S",
+                                                 " ae ",
+                                                 "E",
+                                                 "K",
+                                                 "L",
+                                                 "58",
+                                                 "30",
+                                                 "381",
+                                                 "380",
+                                                 "386",
+                                                 "2026-12-31",
+                                                 "2027-01-01",
+                                                 "2026-02-30",
+                                                 "09261999-00088-32",
+                                                 "99000000-00088-94",
+                                                 "DE21012345670001042026",
+                                                 "Please transfer \xC3\x9C\xFF"};
 
 std::string text(FuzzedDataProvider& data) {
     if (data.ConsumeBool())
-        return std::string(kTexts[data.ConsumeIntegralInRange<std::size_t>(0, kTexts.size() - 1)]);
+        return std::string(TEXTS[data.ConsumeIntegralInRange<std::size_t>(0, TEXTS.size() - 1)]);
     return data.ConsumeRandomLengthString(24);
 }
 

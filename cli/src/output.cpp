@@ -17,9 +17,9 @@ namespace {
 // Writes every byte, in pieces a single write() accepts; retries when a signal interrupts.
 // Returns 0, or the error number; -1 stands for a write that accepted no byte.
 int write_all(int fd, std::string_view bytes) {
-    constexpr std::size_t kMaxPiece = INT_MAX;
+    constexpr std::size_t MAX_PIECE = INT_MAX;
     while (!bytes.empty()) {
-        std::size_t piece = bytes.size() < kMaxPiece ? bytes.size() : kMaxPiece;
+        std::size_t piece = bytes.size() < MAX_PIECE ? bytes.size() : MAX_PIECE;
         ssize_t written = ::write(fd, bytes.data(), piece);
         if (written < 0) {
             if (errno == EINTR) continue;

@@ -13,7 +13,7 @@ struct PresetAlias {
     Invoice (*make)();
 };
 
-constexpr PresetAlias kAliases[] = {
+constexpr PresetAlias ALIASES[] = {
     {"b2g", preset_b2g_xrechnung},
     {"b2g_xrechnung", preset_b2g_xrechnung},
     {"xrechnung", preset_b2g_xrechnung},
@@ -31,7 +31,7 @@ constexpr PresetAlias kAliases[] = {
 
 Invoice preset_by_alias(std::string_view name) {
     const std::string key = ascii_lower(trim(name));
-    for (const PresetAlias& alias : kAliases) {
+    for (const PresetAlias& alias : ALIASES) {
         if (alias.name == key) return alias.make();
     }
     return preset_b2b_de();

@@ -17,12 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kCorpus = BRENMOORWICK_CORPUS_DIR;
+const std::string CORPUS = BRENMOORWICK_CORPUS_DIR;
 
 std::vector<fs::path> corpus_cii_files() {
     std::vector<fs::path> files;
     for (const fs::directory_entry& entry :
-         fs::directory_iterator(fs::path(kCorpus) / "samples" / "cii")) {
+         fs::directory_iterator(fs::path(CORPUS) / "samples" / "cii")) {
         if (entry.path().extension() == ".xml") files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
@@ -31,7 +31,7 @@ std::vector<fs::path> corpus_cii_files() {
 
 // The schema's verdict on a document: empty when it validates, else xmllint's complaints.
 std::string schema_errors(const std::string& xml) {
-    const std::string xsd = kCorpus + "/xsd/cii/CrossIndustryInvoice_100pD16B.xsd";
+    const std::string xsd = CORPUS + "/xsd/cii/CrossIndustryInvoice_100pD16B.xsd";
     int status = 0;
     std::string output =
         testing::run_command("xmllint --noout --nonet --schema '" + xsd + "' - 2>&1", xml, &status);
@@ -39,7 +39,7 @@ std::string schema_errors(const std::string& xml) {
 }
 
 #define SKIP_WITHOUT_CORPUS() \
-    if (kCorpus.empty()) GTEST_SKIP() << "no corpus configured"
+    if (CORPUS.empty()) GTEST_SKIP() << "no corpus configured"
 
 TEST(CiiCorpus, EveryFileReadsAndSurvivesWriteAndRead) {
     SKIP_WITHOUT_CORPUS();

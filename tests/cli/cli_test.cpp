@@ -37,7 +37,7 @@ CliRun cli(const std::string& args, const std::string& shell_prefix = "") {
     return run;
 }
 
-const char* const kUsage =
+const char* const USAGE =
     "Brenmoorwick 1.0.0 \xE2\x80\x94 Zero-Dependency E-Invoice CLI (EN 16931 / XRechnung 3.0 / "
     "ZUGFeRD 2.x / Factur-X)\n"
     "\n"
@@ -58,7 +58,7 @@ TEST(Cli, UsageAndVersion) {
         CliRun run = cli(args);
         EXPECT_EQ(run.status, 0) << args;
         EXPECT_EQ(run.out, "") << args;
-        EXPECT_EQ(run.err, kUsage) << args;
+        EXPECT_EQ(run.err, USAGE) << args;
     }
     for (const char* args : {"version", "--version", "version extra -o x"}) {
         CliRun run = cli(args);

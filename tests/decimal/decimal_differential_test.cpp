@@ -21,13 +21,13 @@ namespace {
 using boost::multiprecision::cpp_int;
 using decimal_test::white_space;
 
-const cpp_int kScale = 1000000000;
-const cpp_int kTwo128 = cpp_int(1) << 128;
-const cpp_int kMax = (cpp_int(1) << 127) - 1;
-const cpp_int kMin = -(cpp_int(1) << 127);
+const cpp_int SCALE = 1000000000;
+const cpp_int TWO_128 = cpp_int(1) << 128;
+const cpp_int MAX_INT128 = (cpp_int(1) << 127) - 1;
+const cpp_int MIN_INT128 = -(cpp_int(1) << 127);
 
-constexpr std::uint64_t kSeed = 0x5eed'dec1'3a11'2024;
-constexpr int kShownFailures = 15;
+constexpr std::uint64_t SEED = 0x5eed'dec1'3a11'2024;
+constexpr int SHOWN_FAILURES = 15;
 
 cpp_int to_big(Int128 count) {
     bool negative = count < 0;
@@ -61,7 +61,7 @@ cpp_int ten_to(unsigned n) {
 }
 
 cpp_int saturate(const cpp_int& v) {
-    return v > kMax ? kMax : v < kMin ? kMin : v;
+    return v > MAX_INT128 ? MAX_INT128 : v < MIN_INT128 ? MIN_INT128 : v;
 }
 
 cpp_int with_sign(const cpp_int& magnitude, bool negative) {
@@ -84,7 +84,7 @@ cpp_int ref_round(const cpp_int& count, unsigned places) {
 }
 
 cpp_int ref_multiply(const cpp_int& a, const cpp_int& b) {
-    return saturate(with_sign(rounded_quotient(abs(a) * abs(b), kScale), (a < 0) != (b < 0)));
+    return saturate(with_sign(rounded_quotient(abs(a) * abs(b), SCALE), (a < 0) != (b < 0)));
 }
 
 // The quotient's magnitude by the stated rule. It is exact except when the remainder times 10^9
@@ -93,18 +93,18 @@ cpp_int ref_multiply(const cpp_int& a, const cpp_int& b) {
 // the two readings differ only within half a divisor of 2^128.
 cpp_int ref_divide_magnitude(const cpp_int& a, const cpp_int& b, bool with_half) {
     const cpp_int half = with_half ? cpp_int(b / 2) : cpp_int(0);
-    if (a * kScale + half < kTwo128) return rounded_quotient(a * kScale, b);
+    if (a * SCALE + half < TWO_128) return rounded_quotient(a * SCALE, b);
     cpp_int whole = a / b;
     cpp_int rest = a % b;
     cpp_int fraction;
-    if (rest * kScale + half < kTwo128) {
-        fraction = rounded_quotient(rest * kScale, b);
+    if (rest * SCALE + half < TWO_128) {
+        fraction = rounded_quotient(rest * SCALE, b);
     } else {
-        cpp_int divisor_units = b / kScale;
+        cpp_int divisor_units = b / SCALE;
         fraction = rest / (divisor_units == 0 ? cpp_int(1) : divisor_units);
     }
-    cpp_int sum = whole * kScale + fraction;
-    return sum < kTwo128 ? sum : cpp_int(kTwo128 - 1);
+    cpp_int sum = whole * SCALE + fraction;
+    return sum < TWO_128 ? sum : cpp_int(TWO_128 - 1);
 }
 
 // Every result the rule allows; empty for a zero divisor.
@@ -130,9 +130,9 @@ std::string ref_format(const cpp_int& count, unsigned places) {
     cpp_int r = ref_round(count, n);
     cpp_int m = abs(r);
     std::string text = r < 0 ? "-" : "";
-    text += cpp_int(m / kScale).str();
+    text += cpp_int(m / SCALE).str();
     if (n > 0) {
-        std::string fraction = cpp_int(m % kScale + kScale).str().substr(1);  // nine digits
+        std::string fraction = cpp_int(m % SCALE + SCALE).str().substr(1);  // nine digits
         text += "." + fraction.substr(0, n);
     }
     return text;
@@ -162,8 +162,8 @@ struct Amount {
         cpp_int r = ref_round(count, 2);
         cpp_int m = abs(r);
         negative = r < 0;
-        cpp_int units = m / kScale;
-        cents = cpp_int(m % kScale / 10000000 + 100).str().substr(1);
+        cpp_int units = m / SCALE;
+        cents = cpp_int(m % SCALE / 10000000 + 100).str().substr(1);
         while (units >= 1000) {
             groups.insert(groups.begin(), cpp_int(units % 1000 + 1000).str().substr(1));
             units /= 1000;
@@ -231,13 +231,13 @@ std::string ref_parse(const std::string& text) {
     } else {
         if (!all_digits(integer)) return fail("Invalid digits in");
         units = from_digits(integer);
-        if (units > kMax) return fail("Decimal overflow:");
+        if (units > MAX_INT128) return fail("Decimal overflow:");
     }
     if (!all_digits(fraction)) return fail("Invalid fractional digits in");
     std::string nine = (fraction + "000000000").substr(0, 9);
-    cpp_int count = units * kScale + from_digits(nine);
+    cpp_int count = units * SCALE + from_digits(nine);
     if (fraction.size() >= 10 && fraction[9] >= '5') count += 1;
-    if (count > kMax) return fail("Decimal overflow:");
+    if (count > MAX_INT128) return fail("Decimal overflow:");
     return with_sign(count, negative).str();
 }
 
@@ -272,7 +272,7 @@ class Draw {
                 return with_sign(bits(1 + static_cast<unsigned>(below(127))), negative);
             case 3: {
                 cpp_int k = chance(50) ? cpp_int(below(10)) : cpp_int(below(1'000'000'000'000));
-                return negative ? cpp_int(kMin + k) : cpp_int(kMax - k);
+                return negative ? cpp_int(MIN_INT128 + k) : cpp_int(MAX_INT128 - k);
             }
             case 4: {
                 cpp_int step = ten_to(1 + static_cast<unsigned>(below(9)));
@@ -293,8 +293,8 @@ class Draw {
         std::string r = rates[below(std::size(rates))];
         std::size_t point = r.find('.');
         cpp_int v = point == std::string::npos
-                        ? from_digits(r) * kScale
-                        : from_digits(r.substr(0, point)) * kScale + 700'000'000;
+                        ? from_digits(r) * SCALE
+                        : from_digits(r.substr(0, point)) * SCALE + 700'000'000;
         return chance(20) ? cpp_int(-v) : v;
     }
 
@@ -370,7 +370,7 @@ class Mismatches {
     explicit Mismatches(const char* operation) : operation_(operation) {}
     ~Mismatches() {
         EXPECT_EQ(count_, 0) << count_ << " of " << cases_ << " " << operation_
-                             << " cases differ from the reference (seed 0x" << std::hex << kSeed
+                             << " cases differ from the reference (seed 0x" << std::hex << SEED
                              << ")";
     }
     // The description is built only for a mismatch that is shown.
@@ -378,7 +378,7 @@ class Mismatches {
     void check(bool same, Describe describe) {
         ++cases_;
         if (same) return;
-        if (++count_ <= kShownFailures) ADD_FAILURE() << operation_ << ": " << describe();
+        if (++count_ <= SHOWN_FAILURES) ADD_FAILURE() << operation_ << ": " << describe();
     }
 
   private:
@@ -387,12 +387,12 @@ class Mismatches {
     int cases_ = 0;
 };
 
-constexpr int kCases = 10000;
+constexpr int CASES = 10000;
 
 TEST(DecimalDifferential, Parse) {
-    Draw draw(kSeed);
+    Draw draw(SEED);
     Mismatches mismatches("parse_decimal");
-    for (int i = 0; i < 2 * kCases; ++i) {
+    for (int i = 0; i < 2 * CASES; ++i) {
         std::string text = draw.decimal_text();
         std::string expected = ref_parse(text);
         Result<Decimal> r = parse_decimal(text);
@@ -404,9 +404,9 @@ TEST(DecimalDifferential, Parse) {
 }
 
 TEST(DecimalDifferential, Round) {
-    Draw draw(kSeed + 1);
+    Draw draw(SEED + 1);
     Mismatches mismatches("round_decimal");
-    for (int i = 0; i < kCases; ++i) {
+    for (int i = 0; i < CASES; ++i) {
         cpp_int v = draw.count();
         unsigned places = draw.chance(90) ? static_cast<unsigned>(draw.below(12))
                                           : static_cast<unsigned>(draw.bits(32));
@@ -424,9 +424,9 @@ TEST(DecimalDifferential, Round) {
 }
 
 TEST(DecimalDifferential, AddAndSubtract) {
-    Draw draw(kSeed + 6);
+    Draw draw(SEED + 6);
     Mismatches mismatches("+/-");
-    for (int i = 0; i < kCases; ++i) {
+    for (int i = 0; i < CASES; ++i) {
         cpp_int a = draw.count();
         cpp_int b = draw.count();
         Decimal x = Decimal::from_count(to_int128(a)), y = Decimal::from_count(to_int128(b));
@@ -443,9 +443,9 @@ TEST(DecimalDifferential, AddAndSubtract) {
 }
 
 TEST(DecimalDifferential, Multiply) {
-    Draw draw(kSeed + 2);
+    Draw draw(SEED + 2);
     Mismatches mismatches("multiply_decimal");
-    for (int i = 0; i < kCases; ++i) {
+    for (int i = 0; i < CASES; ++i) {
         cpp_int a = draw.count();
         cpp_int b = draw.count();
         switch (draw.below(4)) {
@@ -454,7 +454,7 @@ TEST(DecimalDifferential, Multiply) {
                 b = with_sign(cpp_int(500'000'000) * (2 * draw.below(1000) + 1), b < 0);
                 break;
             case 1:  // right at the edge of the range
-                if (a != 0) b = with_sign(kMax * kScale / abs(a) + draw.below(3) - 1, b < 0);
+                if (a != 0) b = with_sign(MAX_INT128 * SCALE / abs(a) + draw.below(3) - 1, b < 0);
                 break;
             default:
                 break;
@@ -471,9 +471,9 @@ TEST(DecimalDifferential, Multiply) {
 }
 
 TEST(DecimalDifferential, Divide) {
-    Draw draw(kSeed + 3);
+    Draw draw(SEED + 3);
     Mismatches mismatches("divide_decimal");
-    for (int i = 0; i < kCases; ++i) {
+    for (int i = 0; i < CASES; ++i) {
         cpp_int a = draw.count();
         cpp_int b = draw.count();
         switch (draw.below(6)) {
@@ -484,7 +484,7 @@ TEST(DecimalDifferential, Divide) {
                 break;
             }
             case 1:  // right at the edge of the range
-                b = with_sign(abs(a) * kScale / kMax + draw.below(3) - 1, b < 0);
+                b = with_sign(abs(a) * SCALE / MAX_INT128 + draw.below(3) - 1, b < 0);
                 break;
             case 2: {  // both huge: the remainder times 10^9 leaves 128 bits
                 b = with_sign(draw.bits(124) + (cpp_int(1) << 124) * (1 + draw.below(7)), b < 0);
@@ -517,16 +517,16 @@ TEST(DecimalDifferential, Divide) {
 }
 
 TEST(DecimalDifferential, PercentOf) {
-    Draw draw(kSeed + 4);
+    Draw draw(SEED + 4);
     Mismatches mismatches("percent_of");
-    for (int i = 0; i < kCases; ++i) {
+    for (int i = 0; i < CASES; ++i) {
         cpp_int amount = draw.count();
         cpp_int rate = draw.rate();
         if (draw.chance(15)) {
             // Half a cent after the hundredth is taken, at rate 100 or rate 1; at rate 1 up to
             // a hundred counts below it, where only the rounding of the hundredth reaches the tie.
             bool at_one = draw.chance(50);
-            rate = at_one ? kScale : cpp_int(100) * kScale;
+            rate = at_one ? SCALE : cpp_int(100) * SCALE;
             cpp_int cent = at_one ? cpp_int(1'000'000'000) : cpp_int(10'000'000);
             cpp_int below_tie = at_one ? cpp_int(draw.below(100)) : cpp_int(0);
             amount = with_sign(draw.bits(60) * cent + cent / 2 - below_tie, amount < 0);
@@ -542,9 +542,9 @@ TEST(DecimalDifferential, PercentOf) {
 }
 
 TEST(DecimalDifferential, TextForms) {
-    Draw draw(kSeed + 5);
+    Draw draw(SEED + 5);
     Mismatches mismatches("format");
-    for (int i = 0; i < kCases; ++i) {
+    for (int i = 0; i < CASES; ++i) {
         cpp_int v = draw.count();
         Decimal d = Decimal::from_count(to_int128(v));
         unsigned places = draw.chance(95) ? static_cast<unsigned>(draw.below(11))

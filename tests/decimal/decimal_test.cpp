@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "decimal/decimal_test_support.hpp"
@@ -16,8 +17,8 @@ using decimal_test::outcome;
 using decimal_test::white_space;
 
 // The ends of the range: counts 2^127 - 1 and -2^127.
-constexpr const char* kMaxText = "170141183460469231731687303715.884105727";
-constexpr const char* kMinText = "-170141183460469231731687303715.884105728";
+constexpr const char* MAX_TEXT = "170141183460469231731687303715.884105727";
+constexpr const char* MIN_TEXT = "-170141183460469231731687303715.884105728";
 
 struct ParseCase {
     std::string text;
@@ -71,17 +72,17 @@ TEST(DecimalParse, TenthFractionDigitRoundsHalfAwayFromZero) {
 }
 
 TEST(DecimalParse, RangeEnds) {
-    const std::string max(kMaxText);
-    const std::string min_magnitude(kMinText + 1);
+    const std::string max(MAX_TEXT);
+    const std::string min_magnitude(MIN_TEXT + 1);
     expect_parses({
-        {max, kMaxText},
+        {max, MAX_TEXT},
         {"-" + max, exact("-170141183460469231731687303715.884105727")},
-        {max + "4", kMaxText},
-        {max + "49999", kMaxText},
-        {"+" + max + "0000", kMaxText},
+        {max + "4", MAX_TEXT},
+        {max + "49999", MAX_TEXT},
+        {"+" + max + "0000", MAX_TEXT},
         // One count more, in either sign: -2^127 is a valid count but not a readable text.
         {min_magnitude, "Decimal error: Decimal overflow: '" + min_magnitude + "'"},
-        {kMinText, "Decimal error: Decimal overflow: '" + std::string(kMinText) + "'"},
+        {MIN_TEXT, "Decimal error: Decimal overflow: '" + std::string(MIN_TEXT) + "'"},
         {max + "5", "Decimal error: Decimal overflow: '" + max + "5'"},
         {"-" + max + "9", "Decimal error: Decimal overflow: '-" + max + "9'"},
         {"170141183460469231731687303716",
@@ -207,8 +208,8 @@ TEST(DecimalArithmetic, ConstantsAndConstruction) {
     EXPECT_EQ(Decimal::one().count(), 1000000000);
     EXPECT_EQ(Decimal::from_int(-3), D("-3"));
     EXPECT_EQ(Decimal::from_int(INT64_MIN), D("-9223372036854775808"));
-    EXPECT_EQ(Decimal::max(), D(kMaxText));
-    EXPECT_EQ(Decimal::min(), D(kMinText));
+    EXPECT_EQ(Decimal::max(), D(MAX_TEXT));
+    EXPECT_EQ(Decimal::min(), D(MIN_TEXT));
     EXPECT_EQ(D("19.000"), D("19"));
     EXPECT_LT(D("-0.000000001"), Decimal::zero());
     EXPECT_LT(Decimal::min(), Decimal::max());
@@ -225,13 +226,13 @@ TEST(DecimalArithmetic, AdditionAndSubtractionSaturate) {
         {"0.1", "0.2", "0.3"},
         {"-1.5", "1.5", "0"},
         {"-0.000000001", "-0.000000001", "-0.000000002"},
-        {kMaxText, "0.000000001", kMaxText},
-        {kMaxText, kMaxText, kMaxText},
-        {kMinText, "-0.000000001", kMinText},
-        {kMinText, kMinText, kMinText},
-        {kMaxText, kMinText, "-0.000000001"},
-        {"170141183460469231731687303715.884105726", "0.000000001", kMaxText},
-        {"-170141183460469231731687303715.884105727", "-0.000000001", kMinText},
+        {MAX_TEXT, "0.000000001", MAX_TEXT},
+        {MAX_TEXT, MAX_TEXT, MAX_TEXT},
+        {MIN_TEXT, "-0.000000001", MIN_TEXT},
+        {MIN_TEXT, MIN_TEXT, MIN_TEXT},
+        {MAX_TEXT, MIN_TEXT, "-0.000000001"},
+        {"170141183460469231731687303715.884105726", "0.000000001", MAX_TEXT},
+        {"-170141183460469231731687303715.884105727", "-0.000000001", MIN_TEXT},
     };
     for (const BinaryCase& c : sums) {
         EXPECT_EQ(D(c.a) + D(c.b), D(c.expected)) << c.a << " + " << c.b;
@@ -240,14 +241,14 @@ TEST(DecimalArithmetic, AdditionAndSubtractionSaturate) {
     const BinaryCase differences[] = {
         {"0.3", "0.1", "0.2"},
         {"1", "2.5", "-1.5"},
-        {kMaxText, "-0.000000001", kMaxText},
-        {kMaxText, kMinText, kMaxText},
-        {kMinText, "0.000000001", kMinText},
-        {kMinText, kMaxText, kMinText},
-        {"0", kMinText, kMaxText},  // -(-2^127) does not fit
-        {"-1", kMaxText, kMinText},
-        {"0", kMaxText, "-170141183460469231731687303715.884105727"},
-        {kMinText, kMinText, "0"},
+        {MAX_TEXT, "-0.000000001", MAX_TEXT},
+        {MAX_TEXT, MIN_TEXT, MAX_TEXT},
+        {MIN_TEXT, "0.000000001", MIN_TEXT},
+        {MIN_TEXT, MAX_TEXT, MIN_TEXT},
+        {"0", MIN_TEXT, MAX_TEXT},  // -(-2^127) does not fit
+        {"-1", MAX_TEXT, MIN_TEXT},
+        {"0", MAX_TEXT, "-170141183460469231731687303715.884105727"},
+        {MIN_TEXT, MIN_TEXT, "0"},
     };
     for (const BinaryCase& c : differences) {
         EXPECT_EQ(D(c.a) - D(c.b), D(c.expected)) << c.a << " - " << c.b;
@@ -285,12 +286,12 @@ TEST(DecimalArithmetic, RoundHalfAwayFromZero) {
         {"0.123456789", 9, "0.123456789"},
         {"0.123456789", 200, "0.123456789"},
         {"-0.123456789", UINT_MAX, "-0.123456789"},
-        {kMaxText, 9, kMaxText},
-        {kMinText, 9, kMinText},
+        {MAX_TEXT, 9, MAX_TEXT},
+        {MIN_TEXT, 9, MIN_TEXT},
         // Near the ends, rounding that stays inside the range is exact.
-        {kMaxText, 2, "170141183460469231731687303715.88"},
-        {kMinText, 2, "-170141183460469231731687303715.88"},
-        {kMaxText, 7, "170141183460469231731687303715.8841057"},
+        {MAX_TEXT, 2, "170141183460469231731687303715.88"},
+        {MIN_TEXT, 2, "-170141183460469231731687303715.88"},
+        {MAX_TEXT, 7, "170141183460469231731687303715.8841057"},
         {"170141183460469231731687303715.499999999", 0, "170141183460469231731687303715"},
     };
     for (const Case& c : cases) {
@@ -308,6 +309,15 @@ TEST(DecimalArithmetic, RoundingBeyondTheEndsSaturates) {
     EXPECT_EQ(round_decimal(D("170141183460469231731687303715.5"), 0), Decimal::max());
     EXPECT_EQ(round_decimal(D("-170141183460469231731687303715.5"), 0), Decimal::min());
     EXPECT_EQ(round_decimal(D("-170141183460469231731687303715.884105727"), 8), Decimal::min());
+}
+
+// The cent rounding that recalculation and validation share.
+TEST(DecimalArithmetic, Round2RoundsToCentsHalfAwayFromZero) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2.345", "2.35"},   {"-2.345", "-2.35"}, {"1.004999999", "1"},
+        {"-0.005", "-0.01"}, {"99.995", "100"},   {MIN_TEXT, "-170141183460469231731687303715.88"},
+    };
+    for (const auto& [value, expected] : cases) EXPECT_EQ(round2(D(value)), D(expected)) << value;
 }
 
 TEST(DecimalArithmetic, MultiplyRoundsTheExactProduct) {
@@ -328,13 +338,13 @@ TEST(DecimalArithmetic, MultiplyRoundsTheExactProduct) {
          "1219326311370211245953421.124594123"},
         {"-100000000000000000000.000000001", "4.5", "-450000000000000000000.000000005"},
         {"100000000000000000000.000000001", "-4.5", "-450000000000000000000.000000005"},
-        {kMaxText, "1", kMaxText},
-        {kMinText, "1", kMinText},
-        {kMaxText, "-1", "-170141183460469231731687303715.884105727"},
-        {kMaxText, "0.5", "85070591730234615865843651857.942052864"},
-        {kMinText, "0.5", "-85070591730234615865843651857.942052864"},
-        {kMaxText, "0.000000001", "170141183460469231731.687303716"},
-        {kMaxText, "0", "0"},
+        {MAX_TEXT, "1", MAX_TEXT},
+        {MIN_TEXT, "1", MIN_TEXT},
+        {MAX_TEXT, "-1", "-170141183460469231731687303715.884105727"},
+        {MAX_TEXT, "0.5", "85070591730234615865843651857.942052864"},
+        {MIN_TEXT, "0.5", "-85070591730234615865843651857.942052864"},
+        {MAX_TEXT, "0.000000001", "170141183460469231731.687303716"},
+        {MAX_TEXT, "0", "0"},
     };
     for (const BinaryCase& c : cases) {
         EXPECT_EQ(multiply_decimal(D(c.a), D(c.b)), D(c.expected)) << c.a << " * " << c.b;
@@ -344,17 +354,17 @@ TEST(DecimalArithmetic, MultiplyRoundsTheExactProduct) {
 
 TEST(DecimalArithmetic, MultiplyBeyondTheRangeSaturates) {
     const BinaryCase cases[] = {
-        {kMaxText, kMaxText, kMaxText},
-        {kMinText, kMinText, kMaxText},
-        {kMaxText, kMinText, kMinText},
-        {kMinText, "-1", kMaxText},
-        {kMaxText, "1.000000001", kMaxText},
-        {kMinText, "1.000000001", kMinText},
-        {"10000000000000000000000000", "100000", kMaxText},
-        {"-10000000000000000000000000", "100000", kMinText},
+        {MAX_TEXT, MAX_TEXT, MAX_TEXT},
+        {MIN_TEXT, MIN_TEXT, MAX_TEXT},
+        {MAX_TEXT, MIN_TEXT, MIN_TEXT},
+        {MIN_TEXT, "-1", MAX_TEXT},
+        {MAX_TEXT, "1.000000001", MAX_TEXT},
+        {MIN_TEXT, "1.000000001", MIN_TEXT},
+        {"10000000000000000000000000", "100000", MAX_TEXT},
+        {"-10000000000000000000000000", "100000", MIN_TEXT},
         // The smallest square beyond the range, and the largest inside it.
-        {"412481737123559.485879033", "412481737123559.485879033", kMaxText},
-        {"-412481737123559.485879033", "412481737123559.485879033", kMinText},
+        {"412481737123559.485879033", "412481737123559.485879033", MAX_TEXT},
+        {"-412481737123559.485879033", "412481737123559.485879033", MIN_TEXT},
         {"412481737123559.485879032", "412481737123559.485879032",
          "170141183460469231731687129027.85870821"},
         {"-412481737123559.485879032", "412481737123559.485879032",
@@ -387,12 +397,12 @@ TEST(DecimalArithmetic, DivideRoundsTheQuotient) {
         {"1000000000000000000000", "-3", "-333333333333333333333.333333333"},
         {"1000000000000000000000.000000001", "2", "500000000000000000000.000000001"},
         {"-1000000000000000000000.000000001", "2", "-500000000000000000000.000000001"},
-        {kMaxText, "1", kMaxText},
-        {kMinText, "1", kMinText},
-        {kMaxText, kMaxText, "1"},
-        {kMinText, kMinText, "1"},
-        {kMaxText, kMinText, "-1"},
-        {kMinText, kMaxText, "-1"},
+        {MAX_TEXT, "1", MAX_TEXT},
+        {MIN_TEXT, "1", MIN_TEXT},
+        {MAX_TEXT, MAX_TEXT, "1"},
+        {MIN_TEXT, MIN_TEXT, "1"},
+        {MAX_TEXT, MIN_TEXT, "-1"},
+        {MIN_TEXT, MAX_TEXT, "-1"},
         // The remainder times 10^9 does not fit either: the fraction is the remainder divided by
         // the divisor's whole part, truncated (the exact rounded quotient would end in ...035).
         {"160273828037509369299702350958.994156985", "157765974621465701562120841551.977755125",
@@ -405,7 +415,7 @@ TEST(DecimalArithmetic, DivideRoundsTheQuotient) {
 }
 
 TEST(DecimalArithmetic, DivisionByZeroFailsForEveryDividend) {
-    for (const char* a : {"0", "1", "-1", "0.000000001", kMaxText, kMinText}) {
+    for (const char* a : {"0", "1", "-1", "0.000000001", MAX_TEXT, MIN_TEXT}) {
         EXPECT_EQ(outcome(divide_decimal(D(a), Decimal::zero())), "Decimal error: Division by zero")
             << a;
     }
@@ -413,16 +423,16 @@ TEST(DecimalArithmetic, DivisionByZeroFailsForEveryDividend) {
 
 TEST(DecimalArithmetic, DivideBeyondTheRangeSaturates) {
     const BinaryCase cases[] = {
-        {kMaxText, "0.000000001", kMaxText},
-        {kMinText, "0.000000001", kMinText},
-        {kMinText, "-0.000000001", kMaxText},
-        {kMaxText, "-0.000000001", kMinText},
-        {kMinText, "-1", kMaxText},
-        {kMaxText, "0.5", kMaxText},
-        {kMaxText, "0.999999999", kMaxText},
-        {"-170141183460469231731687303715.884105727", "0.999999999", kMinText},
-        {"1000000000000000000000000000", "0.0001", kMaxText},
-        {"-1000000000000000000000000000", "0.0001", kMinText},
+        {MAX_TEXT, "0.000000001", MAX_TEXT},
+        {MIN_TEXT, "0.000000001", MIN_TEXT},
+        {MIN_TEXT, "-0.000000001", MAX_TEXT},
+        {MAX_TEXT, "-0.000000001", MIN_TEXT},
+        {MIN_TEXT, "-1", MAX_TEXT},
+        {MAX_TEXT, "0.5", MAX_TEXT},
+        {MAX_TEXT, "0.999999999", MAX_TEXT},
+        {"-170141183460469231731687303715.884105727", "0.999999999", MIN_TEXT},
+        {"1000000000000000000000000000", "0.0001", MAX_TEXT},
+        {"-1000000000000000000000000000", "0.0001", MIN_TEXT},
     };
     for (const BinaryCase& c : cases) {
         EXPECT_EQ(outcome(divide_decimal(D(c.a), D(c.b))), exact(c.expected))
@@ -446,8 +456,8 @@ TEST(DecimalArithmetic, PercentOf) {
         {"0.49999995", "1", "0.01"},
         {"-0.49999995", "1", "-0.01"},
         {"0.49999994", "1", "0"},
-        {kMaxText, "100", "1701411834604692317316873037.16"},  // the product saturates first
-        {kMinText, "100", "-1701411834604692317316873037.16"},
+        {MAX_TEXT, "100", "1701411834604692317316873037.16"},  // the product saturates first
+        {MIN_TEXT, "100", "-1701411834604692317316873037.16"},
     };
     for (const BinaryCase& c : cases) {
         EXPECT_EQ(percent_of(D(c.a), D(c.b)), D(c.expected)) << c.a << " at " << c.b;
@@ -484,10 +494,10 @@ TEST(DecimalFormat, FormatDecimal) {
         {"0.05", 1, "0.1"},
         {"100.0704", 3, "100.070"},
         {"9.9999", 3, "10.000"},
-        {kMaxText, 9, kMaxText},
-        {kMinText, 9, kMinText},
-        {kMaxText, 2, "170141183460469231731687303715.88"},
-        {kMinText, 3, "-170141183460469231731687303715.884"},
+        {MAX_TEXT, 9, MAX_TEXT},
+        {MIN_TEXT, 9, MIN_TEXT},
+        {MAX_TEXT, 2, "170141183460469231731687303715.88"},
+        {MIN_TEXT, 3, "-170141183460469231731687303715.884"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(format_decimal(D(c.value), c.places), c.text) << c.value << " to " << c.places;
@@ -515,7 +525,7 @@ TEST(DecimalFormat, FormatPrice) {
         {"-0.1", "-0.10"},
         {"10.01", "10.01"},
         {"1.230400000", "1.2304"},
-        {kMinText, "-170141183460469231731687303715.884105728"},
+        {MIN_TEXT, "-170141183460469231731687303715.884105728"},
     };
     for (const FormatCase& c : cases) EXPECT_EQ(format_price(D(c.value)), c.text) << c.value;
 }
@@ -531,7 +541,7 @@ TEST(DecimalFormat, FormatNormalized) {
         {"-0.000000001", "-0.000000001"},
         {"10.10", "10.1"},
         {"-1000", "-1000"},
-        {kMaxText, kMaxText},
+        {MAX_TEXT, MAX_TEXT},
     };
     for (const FormatCase& c : cases) EXPECT_EQ(format_normalized(D(c.value)), c.text) << c.value;
 }
@@ -555,9 +565,9 @@ TEST(DecimalFormat, GroupedAmounts) {
         {"100000", "100.000,00", "100,000.00"},
         {"-999999.995", "-1.000.000,00", "-1,000,000.00"},
         {"12345678", "12.345.678,00", "12,345,678.00"},
-        {kMaxText, "170.141.183.460.469.231.731.687.303.715,88",
+        {MAX_TEXT, "170.141.183.460.469.231.731.687.303.715,88",
          "170,141,183,460,469,231,731,687,303,715.88"},
-        {kMinText, "-170.141.183.460.469.231.731.687.303.715,88",
+        {MIN_TEXT, "-170.141.183.460.469.231.731.687.303.715,88",
          "-170,141,183,460,469,231,731,687,303,715.88"},
     };
     for (const Case& c : cases) {

@@ -66,7 +66,7 @@ struct Lost {
     const char* warning;  // a fragment of the reader's conversion warning; empty: dropped silently
 };
 
-const Lost kLost[] = {
+const Lost LOST[] = {
     {"payment card", "cii/kosit-ts-cius__01.03_comprehensive_test_uncefact.xml",
      "ApplicableTradeSettlementFinancialCard", "ubl", "CardAccount", "BG-18"},
     {"direct debit", "cii/zfc__EN16931_SEPA_Prenotification.cii.xml", "CreditorReferenceID", "ubl",
@@ -117,7 +117,7 @@ const Lost kLost[] = {
 
 TEST(ConversionLimits, EachGroupThatIsNotCarriedIsNamedByOneCorpusFile) {
     if (std::string(BRENMOORWICK_CORPUS_DIR).empty()) GTEST_SKIP() << "no corpus";
-    for (const Lost& lost : kLost) {
+    for (const Lost& lost : LOST) {
         SCOPED_TRACE(std::string(lost.group) + " in " + lost.file);
         const std::string input = corpus_file(lost.file);
         EXPECT_GT(count_elements(input, lost.source_element), 0u);

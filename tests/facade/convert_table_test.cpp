@@ -37,7 +37,7 @@ std::string json(const Invoice& invoice) {
     return invoice_to_json(invoice);
 }
 
-const Target kTargets[] = {
+const Target TARGETS[] = {
     {"cii", write_cii},
     {"xrechnung_cii", write_cii},
     {"facturx", write_cii},
@@ -76,7 +76,7 @@ TEST(ConvertTable, EveryTargetForEveryInputKind) {
     for (const auto& [kind, bytes] : inputs) {
         Result<ParsedInput> parsed = parse_any(bytes);
         ASSERT_TRUE(parsed.ok()) << kind;
-        for (const Target& target : kTargets) {
+        for (const Target& target : TARGETS) {
             const std::string expected = target.produce(parsed.value().invoice);
             for (const std::string& spelling : {std::string(target.name), upper(target.name),
                                                 " \t" + std::string(target.name) + "\n",

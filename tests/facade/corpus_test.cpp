@@ -50,7 +50,7 @@ InputFormat expected_format(const Sample& sample) {
 }
 
 // Files that cannot be read, and why.
-const std::map<std::string, std::string> kUnreadable = {};
+const std::map<std::string, std::string> UNREADABLE = {};
 
 // The corpus lives outside the repository; without it these tests are skipped.
 #define REQUIRE_CORPUS()                                                               \
@@ -66,8 +66,8 @@ TEST(CorpusInput, EveryFileIsReadWithItsFormat) {
         const std::string bytes =
             testing::read_file(std::string(BRENMOORWICK_CORPUS_DIR) + "/" + sample.path);
         Result<ParsedInput> parsed = parse_any(bytes);
-        auto unreadable = kUnreadable.find(sample.path);
-        if (unreadable != kUnreadable.end()) {
+        auto unreadable = UNREADABLE.find(sample.path);
+        if (unreadable != UNREADABLE.end()) {
             EXPECT_FALSE(parsed.ok()) << sample.path << " is now read";
             if (!parsed.ok()) {
                 EXPECT_EQ(parsed.error().to_string(), unreadable->second) << sample.path;
@@ -85,7 +85,7 @@ TEST(CorpusInput, ProgramValidatesEveryFile) {
     std::vector<std::string> paths;
     std::string list;
     for (const Sample& sample : all_samples()) {
-        if (kUnreadable.count(sample.path) != 0) continue;
+        if (UNREADABLE.count(sample.path) != 0) continue;
         paths.push_back(std::string(BRENMOORWICK_CORPUS_DIR) + "/" + sample.path);
         list += paths.back() + "\n";
     }
@@ -114,7 +114,7 @@ TEST(CorpusInput, ProgramValidatesEveryFile) {
 // Rule identifiers that both our rules and the official rule sets use for the same test. Our own
 // refinements (BR-09-DATE, BR-CO-18-BASIS) and BR-CO-04, which the official sets use for another
 // test, are left out.
-const std::set<std::string> kSharedRules = {
+const std::set<std::string> SHARED_RULES = {
     "BR-01",    "BR-02",    "BR-03",    "BR-04",    "BR-05",    "BR-06",    "BR-07",    "BR-09",
     "BR-11",    "BR-16",    "BR-21",    "BR-23",    "BR-25",    "BR-27",    "BR-AE-02", "BR-AE-05",
     "BR-CL-18", "BR-CO-10", "BR-CO-11", "BR-CO-12", "BR-CO-13", "BR-CO-14", "BR-CO-15", "BR-CO-16",
@@ -124,7 +124,7 @@ const std::set<std::string> kSharedRules = {
 };
 
 // Where our verdict on a shared rule differs from the official one, and why.
-const std::map<std::string, std::string> kVerdictDifferences = {
+const std::map<std::string, std::string> VERDICT_DIFFERENCES = {
     {"samples/cii/cen__huf_example_cii.xml",
      "BR-CO-17: the forint tax amount is rounded to a whole unit (69180.00 x 27 % = 18678.60 is "
      "written as 18679.00); the official rule set accepts that, ours allows a difference of 0.01"},
@@ -139,7 +139,7 @@ TEST(CorpusVerdicts, AgreeWithTheOfficialRuleSetsOnSharedRules) {
         std::istringstream rules(sample.columns.size() > 14 ? sample.columns[14] : "");
         for (std::string rule; rules >> rule;) {
             for (std::string_view set : {"en16931:", "xrechnung:"}) {
-                if (rule.starts_with(set) && kSharedRules.count(rule.substr(set.size()))) {
+                if (rule.starts_with(set) && SHARED_RULES.count(rule.substr(set.size()))) {
                     official.insert(rule.substr(set.size()));
                 }
             }
@@ -149,11 +149,11 @@ TEST(CorpusVerdicts, AgreeWithTheOfficialRuleSetsOnSharedRules) {
         ASSERT_TRUE(parsed.ok()) << sample.path;
         std::set<std::string> ours;
         for (const Finding& finding : validate_invoice(parsed.value().invoice).findings) {
-            if (finding.severity == Severity::Fatal && kSharedRules.count(finding.rule_id)) {
+            if (finding.severity == Severity::Fatal && SHARED_RULES.count(finding.rule_id)) {
                 ours.insert(finding.rule_id);
             }
         }
-        if (kVerdictDifferences.count(sample.path)) {
+        if (VERDICT_DIFFERENCES.count(sample.path)) {
             EXPECT_NE(official, ours) << sample.path << " now agrees";
         } else {
             EXPECT_EQ(official, ours) << sample.path;

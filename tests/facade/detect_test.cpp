@@ -7,8 +7,8 @@
 namespace brenmoorwick {
 namespace {
 
-const char* const kNeither = "XML document is neither UN/CEFACT CII nor OASIS UBL 2.1";
-const char* const kUnrecognized =
+const char* const NEITHER = "XML document is neither UN/CEFACT CII nor OASIS UBL 2.1";
+const char* const UNRECOGNIZED =
     "Unrecognized input format (expected CII XML, UBL 2.1 XML, ZUGFeRD PDF/A-3b, or JSON)";
 
 // `prefix` then filler up to `marker_end`, where the marker ends: the marker's last byte is byte
@@ -48,17 +48,17 @@ TEST(DetectFormat, Table) {
     const std::string comment = long_comment(6000);
     const std::vector<Case> cases = {
         {"empty", "", {}, "Empty input"},
-        {"four bytes are never a PDF", "%PDF", {}, kUnrecognized},
+        {"four bytes are never a PDF", "%PDF", {}, UNRECOGNIZED},
         {"pdf header at 0", "%PDF-1.7\n\xFF\xFE", InputFormat::ZugferdPdf, ""},
         {"pdf header at 1023", pdf_at_1023, InputFormat::ZugferdPdf, ""},
-        {"pdf header at 1024 is text", pdf_at_1024, {}, kUnrecognized},
+        {"pdf header at 1024 is text", pdf_at_1024, {}, UNRECOGNIZED},
         {"pdf marker inside CII", "<!-- %PDF- --><rsm:CrossIndustryInvoice/>",
          InputFormat::ZugferdPdf, ""},
         {"not utf-8", "<a>\xFF</a>", {}, "Input is neither a PDF nor valid UTF-8"},
         {"bom, blanks, brace", "\xEF\xBB\xBF\xEF\xBB\xBF \n{", InputFormat::Json, ""},
-        {"blank before bom", " \xEF\xBB\xBF{}", {}, kUnrecognized},
+        {"blank before bom", " \xEF\xBB\xBF{}", {}, UNRECOGNIZED},
         {"brace then anything", "{ not json", InputFormat::Json, ""},
-        {"plain text", "hello", {}, kUnrecognized},
+        {"plain text", "hello", {}, UNRECOGNIZED},
         {"cii", "<rsm:CrossIndustryInvoice/>", InputFormat::Cii, ""},
         {"ubl mentioning CII is CII",
          "<Invoice xmlns=\"" + ubl_ns + "\"><!--CrossIndustryInvoice-->", InputFormat::Cii, ""},
@@ -70,22 +70,22 @@ TEST(DetectFormat, Table) {
          InputFormat::UblInvoice, ""},
         {"ubl credit note", "<CreditNote xmlns=\"" + cn_ns + "\"/>", InputFormat::UblCreditNote,
          ""},
-        {"other xml", "<html/>", {}, kNeither},
+        {"other xml", "<html/>", {}, NEITHER},
         // Without a prolog the window is exactly 4096 bytes of the trimmed text.
         {"cii ends at 4096 after blanks", "  " + marker_ending_at("<", 4096, cii), InputFormat::Cii,
          ""},
-        {"cii ends at 4097", marker_ending_at("<", 4097, cii), {}, kNeither},
+        {"cii ends at 4097", marker_ending_at("<", 4097, cii), {}, NEITHER},
         {"ubl namespace beyond the window",
          marker_ending_at("<Invoice a=\"", 4097, "ubl:schema:xsd:Invoice"),
          {},
-         kNeither},
+         NEITHER},
         // A prolog does not count against the window, in any order and any number.
         {"long comment before cii", decl + comment + "\n" + marker_ending_at("<", 4096, cii),
          InputFormat::Cii, ""},
         {"long comment, cii one byte late",
          decl + comment + "\n" + marker_ending_at("<", 4097, cii),
          {},
-         kNeither},
+         NEITHER},
         {"pi, doctype, comments before ubl",
          "<?pi x?><!DOCTYPE Invoice [<!ELEMENT a ANY>]>" + comment + "<?b?>" + comment +
              marker_ending_at("<Invoice xmlns=\"", 4096, ubl_ns),
@@ -96,13 +96,13 @@ TEST(DetectFormat, Table) {
         {"prolog of 16385 bytes",
          long_comment(16385) + marker_ending_at("<", 4096, cii),
          {},
-         kNeither},
+         NEITHER},
         {"prolog of 16385 bytes, cii a byte earlier",
          long_comment(16385) + marker_ending_at("<", 4095, cii), InputFormat::Cii, ""},
         {"unterminated comment ends the prolog at its start",
          decl + "<!-- " + std::string(5000, 'c') + cii,
          {},
-         kNeither},
+         NEITHER},
     };
     for (const Case& c : cases) {
         Result<InputFormat> result = detect_format(c.input);

@@ -28,8 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kCorpus = BRENMOORWICK_CORPUS_DIR;
-const std::string kSaxon = "/usr/share/java/Saxon-HE.jar";
+const std::string CORPUS = BRENMOORWICK_CORPUS_DIR;
+const std::string SAXON = "/usr/share/java/Saxon-HE.jar";
 
 // One invoice to convert: a corpus file, or an example invoice as canonical JSON.
 struct Source {
@@ -49,14 +49,14 @@ struct Excused {
     std::string reason;
 };
 
-const std::vector<Excused> kEn16931Excused = {
+const std::vector<Excused> EN16931_EXCUSED = {
     {"BR-IC-12",
      {"cii__zfc__EN16931_Innergemeinschaftliche_Lieferungen.cii.xml",
       "ubl__zfc__EN16931_Innergemeinschaftliche_Lieferungen.ubl.xml"},
      "the deliver-to country (BT-80) is not in the invoice model"},
 };
 
-const std::vector<Excused> kXRechnungExcused = {
+const std::vector<Excused> XRECHNUNG_EXCUSED = {
     {"BR-DE-14",
      {"cii__kosit-ts-cius__01.05_minimal_test_uncefact.xml",
       "cii__kosit-ts-standard__01.04a-INVOICE_uncefact.xml",
@@ -136,7 +136,7 @@ class OfficialRules : public ::testing::Test {
         for (const char* syntax : {"cii", "ubl"}) {
             std::vector<fs::path> files;
             for (const fs::directory_entry& entry :
-                 fs::directory_iterator(fs::path(kCorpus) / "samples" / syntax)) {
+                 fs::directory_iterator(fs::path(CORPUS) / "samples" / syntax)) {
                 if (entry.path().extension() == ".xml") files.push_back(entry.path());
             }
             std::sort(files.begin(), files.end());
@@ -157,7 +157,7 @@ class OfficialRules : public ::testing::Test {
     }
 
     void SetUp() override {
-        if (kCorpus.empty()) GTEST_SKIP() << "no corpus (the schemas and rules come with it)";
+        if (CORPUS.empty()) GTEST_SKIP() << "no corpus (the schemas and rules come with it)";
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         if (BRENMOORWICK_SANITIZED && name.rfind("ConversionAddsNoFatal", 0) == 0) {
             GTEST_SKIP() << "the official rules run in the normal build only";
@@ -212,8 +212,8 @@ class OfficialRules : public ::testing::Test {
                     const auto& [set, stylesheet] = sets[i];
                     int status = 0;
                     const std::string output = testing::run_command(
-                        "java -cp '" + kSaxon + "' net.sf.saxon.Transform -s:'" +
-                            (work_ / "in" / set).string() + "' -xsl:'" + kCorpus + "/schematron/" +
+                        "java -cp '" + SAXON + "' net.sf.saxon.Transform -s:'" +
+                            (work_ / "in" / set).string() + "' -xsl:'" + CORPUS + "/schematron/" +
                             stylesheet + "' -o:'" + (work_ / "svrl" / set).string() + "' 2>&1",
                         "", &status);
                     if (status != 0) failures += set + ": " + output + "\n";
@@ -312,32 +312,32 @@ TEST_F(OfficialRules, ConvertedDocumentsMatchTheSchemas) {
         (credit_note ? ubl_credit_notes : ubl_invoices).push_back(ubl);
     }
     EXPECT_FALSE(ubl_credit_notes.empty());
-    const std::string xsd = kCorpus + "/xsd/";
+    const std::string xsd = CORPUS + "/xsd/";
     EXPECT_EQ(schema_complaints(cii, xsd + "cii/CrossIndustryInvoice_100pD16B.xsd"), "");
     EXPECT_EQ(schema_complaints(ubl_invoices, xsd + "ubl/maindoc/UBL-Invoice-2.1.xsd"), "");
     EXPECT_EQ(schema_complaints(ubl_credit_notes, xsd + "ubl/maindoc/UBL-CreditNote-2.1.xsd"), "");
 }
 
 TEST_F(OfficialRules, ConversionAddsNoFatalEn16931Assertion) {
-    BRENMOORWICK_REQUIRE_TOOL("test -r " + kSaxon + " && java -version",
+    BRENMOORWICK_REQUIRE_TOOL("test -r " + SAXON + " && java -version",
                               "Saxon-HE (libsaxonhe-java)");
     ASSERT_EQ(run_rules({{"orig-cii", "en16931-cii.xslt"},
                          {"out-ubl", "en16931-ubl.xslt"},
                          {"orig-ubl", "en16931-ubl.xslt"},
                          {"out-cii", "en16931-cii.xslt"}}),
               "");
-    expect_nothing_added("", kEn16931Excused);
+    expect_nothing_added("", EN16931_EXCUSED);
 }
 
 TEST_F(OfficialRules, ConversionAddsNoFatalXRechnungAssertion) {
-    BRENMOORWICK_REQUIRE_TOOL("test -r " + kSaxon + " && java -version",
+    BRENMOORWICK_REQUIRE_TOOL("test -r " + SAXON + " && java -version",
                               "Saxon-HE (libsaxonhe-java)");
     ASSERT_EQ(run_rules({{"xr-orig-cii", "xrechnung-cii.xslt"},
                          {"xr-out-ubl", "xrechnung-ubl.xslt"},
                          {"xr-orig-ubl", "xrechnung-ubl.xslt"},
                          {"xr-out-cii", "xrechnung-cii.xslt"}}),
               "");
-    expect_nothing_added("xr-", kXRechnungExcused);
+    expect_nothing_added("xr-", XRECHNUNG_EXCUSED);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kThreads = 8;
+constexpr int THREADS = 8;
 std::atomic<int> failures{0};
 
 void fail(int thread, const char* what, const char* detail = "") {
@@ -38,7 +38,7 @@ struct Work {
 };
 
 // Five examples in two syntaxes, so neighbouring threads never read the same input.
-constexpr Work kWork[kThreads] = {
+constexpr Work WORK[THREADS] = {
     {"b2b_de", "cii", "RE-2026-1042"},    {"b2g", "ubl", "XR-2026-0088"},
     {"rc", "cii", "EU-RC-2026-301"},      {"ku", "ubl", "KU-2026-019"},
     {"credit", "cii", "RK-2026-1042"},    {"b2b_de", "ubl", "RE-2026-1042"},
@@ -46,14 +46,14 @@ constexpr Work kWork[kThreads] = {
 };
 
 void run(int thread, int rounds, std::atomic<int>& ready) {
-    const Work& work = kWork[thread];
+    const Work& work = WORK[thread];
     const std::string json = take(brenmoorwick_preset_json(work.preset));
     const std::string input = take(brenmoorwick_convert(bytes_of(json), json.size(), work.syntax));
     const std::string target = "no-such-target-" + std::to_string(thread);
     const std::string own_number = std::string("\"invoice_number\":\"") + work.invoice_number + '"';
 
     ready.fetch_add(1);
-    while (ready.load() < kThreads) std::this_thread::yield();
+    while (ready.load() < THREADS) std::this_thread::yield();
 
     for (int round = 0; round < rounds; ++round) {
         const std::string summary = take(brenmoorwick_validate_json(bytes_of(input), input.size()));
@@ -85,13 +85,13 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 20;
     std::atomic<int> ready{0};
     std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i) threads.emplace_back(run, i, rounds, std::ref(ready));
+    for (int i = 0; i < THREADS; ++i) threads.emplace_back(run, i, rounds, std::ref(ready));
     for (std::thread& t : threads) t.join();
     if (brenmoorwick_last_error() != nullptr) fail(-1, "main thread has a message");
     if (failures.load() != 0) {
         std::fprintf(stderr, "%d checks failed\n", failures.load());
         return 1;
     }
-    std::printf("%d threads x %d rounds: all checks passed\n", kThreads, rounds);
+    std::printf("%d threads x %d rounds: all checks passed\n", THREADS, rounds);
     return 0;
 }

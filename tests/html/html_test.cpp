@@ -32,7 +32,7 @@ Invoice bare_invoice() {
     return invoice;
 }
 
-const char* const kStyleSheet =
+const char* const STYLE_SHEET =
     "  :root { --ink:#0f172a; --muted:#475569; --line:#e2e8f0; --brand:#0f3370; --bg:#f8fafc; }\n"
     "  * { box-sizing:border-box; }\n"
     "  body { margin:0; padding:20px; background:var(--bg); color:var(--ink); font:14px/1.5 "
@@ -86,7 +86,7 @@ TEST(RenderHtml, BareInvoiceIsTheSkeletonOfThePage) {
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\" />\n<meta "
         "name=\"viewport\" content=\"width=device-width,initial-scale=1\" />\n<title>INVOICE "
         "INV-1</title>\n<style>\n" +
-        std::string(kStyleSheet) +
+        std::string(STYLE_SHEET) +
         "</style>\n</head>\n<body>\n<div class=\"sheet\">\n  <div class=\"head\">\n    <div>\n"
         "      <h1>INVOICE INV-1</h1>\n"
         "      <div style=\"color:var(--muted);font-size:12px;margin-top:4px\">Profile: "

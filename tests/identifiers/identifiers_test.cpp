@@ -336,7 +336,7 @@ TEST(IdentifierChecks, RejectEverySingleByteAndHugeTexts) {
 // ---------------------------------------------------------------------------------------------
 // Differential tests against python-stdnum's ISO 7064 Mod 97-10.
 
-constexpr std::string_view kStdnumProbe = "/usr/bin/python3 -c 'import stdnum.iso7064.mod_97_10'";
+constexpr std::string_view STDNUM_PROBE = "/usr/bin/python3 -c 'import stdnum.iso7064.mod_97_10'";
 
 std::vector<std::string> run_python_lines(const char* script, const std::string& input) {
     int status = -1;
@@ -361,7 +361,7 @@ bool has_fixed_length(std::string_view prefix) {
 // Per line: whether the IBAN as written passes Mod 97-10 (check digits moved to the end), and
 // the check digits that would make it pass. stdnum's compact drops spaces and hyphens and
 // upper-cases, which matches the separators the generator uses.
-constexpr const char* kIbanOracle = R"(
+constexpr const char* IBAN_ORACLE = R"(
 import sys
 from stdnum import iban
 from stdnum.iso7064 import mod_97_10
@@ -371,12 +371,12 @@ for line in sys.stdin:
 )";
 
 TEST(IbanDifferential, AgreesWithStdnumMod97) {
-    BRENMOORWICK_REQUIRE_TOOL(std::string(kStdnumProbe), "python3-stdnum");
+    BRENMOORWICK_REQUIRE_TOOL(std::string(STDNUM_PROBE), "python3-stdnum");
     std::mt19937 rng(20261209);
     auto pick = [&](std::string_view from) { return from[rng() % from.size()]; };
-    constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    constexpr std::string_view kDigits = "0123456789";
-    constexpr std::string_view kAlnum = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    constexpr std::string_view LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    constexpr std::string_view DIGITS = "0123456789";
+    constexpr std::string_view ALNUM = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
     // Writes the compact form the way people do: partly lower case, with spaces and hyphens.
     auto decorate = [&](const std::string& compact) {
@@ -393,18 +393,18 @@ TEST(IbanDifferential, AgreesWithStdnumMod97) {
     for (int i = 0; i < 2500; ++i) {
         std::string s;
         do {
-            s = {pick(kLetters), pick(kLetters)};
+            s = {pick(LETTERS), pick(LETTERS)};
         } while (has_fixed_length(s));
-        s += pick(kDigits);
-        s += pick(kDigits);
+        s += pick(DIGITS);
+        s += pick(DIGITS);
         // Mostly legal lengths, a few just outside on either side.
         const std::size_t length = 13 + rng() % 24;
         const bool digits_only_body = rng() % 4 == 0;
-        while (s.size() < length) s += pick(digits_only_body ? kDigits : kAlnum);
+        while (s.size() < length) s += pick(digits_only_body ? DIGITS : ALNUM);
         compacts.push_back(s);
         input += decorate(s) + "\n";
     }
-    const std::vector<std::string> lines = run_python_lines(kIbanOracle, input);
+    const std::vector<std::string> lines = run_python_lines(IBAN_ORACLE, input);
     ASSERT_EQ(lines.size(), compacts.size());
 
     std::istringstream raw_inputs(input);
@@ -428,7 +428,7 @@ TEST(IbanDifferential, AgreesWithStdnumMod97) {
     EXPECT_GT(valid_seen, 1000);
 }
 
-constexpr const char* kLeitwegOracle = R"(
+constexpr const char* LEITWEG_ORACLE = R"(
 import sys
 from stdnum.iso7064 import mod_97_10
 for line in sys.stdin:
@@ -436,9 +436,9 @@ for line in sys.stdin:
 )";
 
 TEST(LeitwegDifferential, CheckDigitsAgreeWithStdnum) {
-    BRENMOORWICK_REQUIRE_TOOL(std::string(kStdnumProbe), "python3-stdnum");
+    BRENMOORWICK_REQUIRE_TOOL(std::string(STDNUM_PROBE), "python3-stdnum");
     std::mt19937 rng(37);
-    constexpr std::string_view kAlnum = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    constexpr std::string_view ALNUM = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     struct Generated {
         std::string coarse;
         std::string fine;
@@ -451,11 +451,11 @@ TEST(LeitwegDifferential, CheckDigitsAgreeWithStdnum) {
         while (g.coarse.size() < coarse_length) g.coarse += static_cast<char>('0' + rng() % 10);
         // Fine addresses up to one past the limit of 30.
         const std::size_t fine_length = rng() % 4 == 0 ? 0 : rng() % 32;
-        while (g.fine.size() < fine_length) g.fine += kAlnum[rng() % kAlnum.size()];
+        while (g.fine.size() < fine_length) g.fine += ALNUM[rng() % ALNUM.size()];
         input += g.coarse + g.fine + "\n";
         ids.push_back(std::move(g));
     }
-    const std::vector<std::string> lines = run_python_lines(kLeitwegOracle, input);
+    const std::vector<std::string> lines = run_python_lines(LEITWEG_ORACLE, input);
     ASSERT_EQ(lines.size(), ids.size());
 
     for (std::size_t i = 0; i < ids.size(); ++i) {

@@ -45,7 +45,7 @@ struct NamedPreset {
     Invoice (*make)();
 };
 
-const NamedPreset kPresets[] = {
+const NamedPreset PRESETS[] = {
     {"b2b_de", preset_b2b_de},
     {"b2g_xrechnung", preset_b2g_xrechnung},
     {"reverse_charge", preset_reverse_charge},
@@ -113,7 +113,7 @@ TEST(JsonRead, ByteOrderMarkAndTrailingTextAreIgnored) {
 }
 
 TEST(JsonRead, PresetsSurviveARoundTripUnchanged) {
-    for (const NamedPreset& preset : kPresets) {
+    for (const NamedPreset& preset : PRESETS) {
         SCOPED_TRACE(preset.name);
         const Invoice original = preset.make();
         const std::string json = invoice_to_json(original);

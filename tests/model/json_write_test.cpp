@@ -10,7 +10,7 @@ Decimal dec(const char* text) {
 }
 
 // Written out from the key tables, not from the writer's output.
-const char* const kDefaultParty =
+const char* const DEFAULT_PARTY =
     "{\"id\":null,\"name\":\"\",\"trading_name\":null,\"registration_id\":null,\"vat_id\":null,"
     "\"tax_number\":null,\"legal_form\":null,\"endpoint_id\":null,\"endpoint_scheme\":null,"
     "\"address\":{\"street\":\"\",\"line2\":null,\"city\":\"\",\"postal_code\":\"\","
@@ -27,7 +27,7 @@ TEST(InvoiceToJson, DefaultInvoiceIsByteExact) {
         "\"contract_reference\":null,\"project_reference\":null,\"delivery_date\":null,"
         "\"period_start\":null,\"period_end\":null,\"payment_terms\":null,"
         "\"seller\":" +
-        kDefaultParty + ",\"buyer\":" + kDefaultParty +
+        DEFAULT_PARTY + ",\"buyer\":" + DEFAULT_PARTY +
         ",\"notes\":[],\"preceding_invoices\":[],\"payment_means\":[],"
         "\"allowances_charges\":[],\"tax_breakdowns\":[],"
         "\"totals\":{\"line_extension_amount\":\"0.00\",\"allowance_total_amount\":\"0.00\","

@@ -39,8 +39,8 @@ std::string breakdown_text(const Invoice& invoice) {
     return out;
 }
 
-constexpr const char* kExemptE = "Steuerbefreit gemäß §19 UStG (Kleinunternehmerregelung)";
-constexpr const char* kExemptAE =
+constexpr const char* EXEMPT_E = "Steuerbefreit gemäß §19 UStG (Kleinunternehmerregelung)";
+constexpr const char* EXEMPT_AE =
     "Steuerschuldnerschaft des Leistungsempfängers (Reverse Charge §13b UStG)";
 
 TEST(Recalculate, LineAmountFromPriceBaseQuantityAndLineCharges) {
@@ -65,8 +65,8 @@ TEST(Recalculate, CategoriesAreTrimmedUpperCasedAndGroupedByRateValue) {
     EXPECT_EQ(invoice.lines[2].tax_category, "S");
     EXPECT_EQ(breakdown_text(invoice),
               "[AE 0 20.00 0.00][E 0 30.00 0.00][S 7 10.00 0.70][S 19 150.00 28.50]");
-    EXPECT_EQ(invoice.tax_breakdowns[0].exemption_reason, kExemptAE);
-    EXPECT_EQ(invoice.tax_breakdowns[1].exemption_reason, kExemptE);
+    EXPECT_EQ(invoice.tax_breakdowns[0].exemption_reason, EXEMPT_AE);
+    EXPECT_EQ(invoice.tax_breakdowns[1].exemption_reason, EXEMPT_E);
     EXPECT_FALSE(invoice.tax_breakdowns[2].exemption_reason);
     EXPECT_EQ(invoice.totals.tax_total_amount, dec("29.20"));
     EXPECT_EQ(invoice.totals.payable_amount, dec("239.20"));
@@ -104,7 +104,7 @@ TEST(Recalculate, ExemptionTextsAreRememberedByUpperCasedUntrimmedCategory) {
     const auto& [ae, e0, e5, k, z] =
         std::tie(invoice.tax_breakdowns[0], invoice.tax_breakdowns[1], invoice.tax_breakdowns[2],
                  invoice.tax_breakdowns[3], invoice.tax_breakdowns[4]);
-    EXPECT_EQ(ae.exemption_reason, kExemptAE);
+    EXPECT_EQ(ae.exemption_reason, EXEMPT_AE);
     EXPECT_FALSE(ae.exemption_reason_code);
     EXPECT_EQ(e0.exemption_reason, "Kleinunternehmer");  // the later entry wins, at every rate
     EXPECT_EQ(e5.exemption_reason, "Kleinunternehmer");

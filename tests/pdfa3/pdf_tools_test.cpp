@@ -25,8 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kCorpus = BRENMOORWICK_CORPUS_DIR;
-const std::string kChecker = std::string(BRENMOORWICK_SOURCE_DIR) + "/tests/pdfa3/pdf_check.py";
+const std::string CORPUS = BRENMOORWICK_CORPUS_DIR;
+const std::string CHECKER = std::string(BRENMOORWICK_SOURCE_DIR) + "/tests/pdfa3/pdf_check.py";
 
 bool has(const std::string& text, const std::string& piece) {
     return text.find(piece) != std::string::npos;
@@ -161,7 +161,7 @@ TEST_F(PdfTools, PresetsInBothLanguages) {
 }
 
 TEST_F(PdfTools, CorpusInvoices) {
-    if (kCorpus.empty()) GTEST_SKIP() << "BRENMOORWICK_CORPUS_DIR not set";
+    if (CORPUS.empty()) GTEST_SKIP() << "BRENMOORWICK_CORPUS_DIR not set";
     REQUIRE_PDF_TOOLS();
     const char* files[] = {
         "samples/cii/cen__CII_example2.xml",
@@ -171,7 +171,7 @@ TEST_F(PdfTools, CorpusInvoices) {
         "samples/ubl/kosit-ts-cius__01.01_comprehensive_test_ubl.xml",
     };
     for (const char* file : files) {
-        const std::string source = kCorpus + "/" + file;
+        const std::string source = CORPUS + "/" + file;
         if (!fs::exists(source)) {
             ADD_FAILURE() << "corpus file missing: " << source;
             continue;
@@ -230,7 +230,7 @@ TEST_F(PdfTools, FontsMatchTheirPrograms) {
             const std::string path = write(sample.name, sample.invoice, language);
             int status = 0;
             const std::string report =
-                shell("/usr/bin/python3 '" + kChecker + "' fonts '" + path + "' 2>&1", &status);
+                shell("/usr/bin/python3 '" + CHECKER + "' fonts '" + path + "' 2>&1", &status);
             EXPECT_EQ(status, 0) << path << "\n" << report;
             EXPECT_EQ(report, "ok\n") << path;
         }
@@ -243,7 +243,7 @@ TEST_F(PdfTools, OutputIntentProfileOpensInLittleCms) {
     const std::string path = write("b2b_de", preset_b2b_de(), "de");
     int status = 0;
     const std::string report =
-        shell("/usr/bin/python3 '" + kChecker + "' icc '" + path + "' 2>&1", &status);
+        shell("/usr/bin/python3 '" + CHECKER + "' icc '" + path + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << report;
     EXPECT_EQ(report, "ok\n");
 }

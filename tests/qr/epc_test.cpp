@@ -11,8 +11,8 @@
 namespace brenmoorwick {
 namespace {
 
-constexpr const char* kIban = "DE21012345670001042026";
-constexpr const char* kSeller = "Alpenglühen Software GmbH";
+constexpr const char* IBAN = "DE21012345670001042026";
+constexpr const char* SELLER = "Alpenglühen Software GmbH";
 
 std::string payload(std::string_view bic, std::string_view name, std::string_view iban,
                     std::string_view amount, std::string_view remittance) {
@@ -55,21 +55,20 @@ Invoice b2b_means(const std::function<void(PaymentMeans&)>& change) {
 }
 
 TEST(EpcPayload, TableOfInvoicesAndTheirPayloads) {
-    const std::string b2b_payload =
-        payload("ALPGDEM1XXX", kSeller, kIban, "4249.40", "RE-2026-1042");
+    const std::string b2b_payload = payload("ALPGDEM1XXX", SELLER, IBAN, "4249.40", "RE-2026-1042");
     const EpcCase cases[] = {
         {"b2b_de", preset_b2b_de, b2b_payload},
         {"b2g_xrechnung", preset_b2g_xrechnung,
-         payload("ALPGDEM1XXX", kSeller, kIban, "4249.40", "XR-2026-0088")},
+         payload("ALPGDEM1XXX", SELLER, IBAN, "4249.40", "XR-2026-0088")},
         {"reverse_charge", preset_reverse_charge,
-         payload("ALPGDEM1XXX", kSeller, kIban, "1190.00", "EU-RC-2026-301")},
+         payload("ALPGDEM1XXX", SELLER, IBAN, "1190.00", "EU-RC-2026-301")},
         {"kleinunternehmer", preset_kleinunternehmer,
-         payload("ALPGDEM1XXX", kSeller, kIban, "480.00", "KU-2026-019")},
+         payload("ALPGDEM1XXX", SELLER, IBAN, "480.00", "KU-2026-019")},
         {"credit_note", preset_credit_note, std::nullopt},
         {"credit note with an IBAN",
          [] {
              Invoice i = preset_credit_note();
-             i.payment_means = {means_with_iban(kIban)};
+             i.payment_means = {means_with_iban(IBAN)};
              return i;
          },
          std::nullopt},
@@ -92,24 +91,24 @@ TEST(EpcPayload, TableOfInvoicesAndTheirPayloads) {
          std::nullopt},
         {"amount 0.004",
          [] { return b2b([](Invoice& i) { i.totals.payable_amount = amount("0.004"); }); },
-         payload("ALPGDEM1XXX", kSeller, kIban, "0.00", "RE-2026-1042")},
+         payload("ALPGDEM1XXX", SELLER, IBAN, "0.00", "RE-2026-1042")},
         {"amount 1234567.5",
          [] { return b2b([](Invoice& i) { i.totals.payable_amount = amount("1234567.5"); }); },
-         payload("ALPGDEM1XXX", kSeller, kIban, "1234567.50", "RE-2026-1042")},
+         payload("ALPGDEM1XXX", SELLER, IBAN, "1234567.50", "RE-2026-1042")},
 
         // The payment means: the first with a non-blank IBAN, and only that one.
         {"no IBAN, blank IBAN, valid IBAN",
          [] {
              return b2b([](Invoice& i) {
                  i.payment_means = {means_with_iban(std::nullopt), means_with_iban(" \t "),
-                                    means_with_iban(kIban)};
+                                    means_with_iban(IBAN)};
              });
          },
-         payload("", kSeller, kIban, "4249.40", "RE-2026-1042")},
+         payload("", SELLER, IBAN, "4249.40", "RE-2026-1042")},
         {"a first IBAN of 14 characters, a valid second one",
          [] {
              return b2b([](Invoice& i) {
-                 i.payment_means = {means_with_iban("DE21 0123-4567 00"), means_with_iban(kIban)};
+                 i.payment_means = {means_with_iban("DE21 0123-4567 00"), means_with_iban(IBAN)};
              });
          },
          std::nullopt},
@@ -122,9 +121,9 @@ TEST(EpcPayload, TableOfInvoicesAndTheirPayloads) {
                  m.bic = "  abcdefgh ";
              });
          },
-         payload("ABCDEFGH", kSeller, kIban, "4249.40", "RE-2026-1042")},
+         payload("ABCDEFGH", SELLER, IBAN, "4249.40", "RE-2026-1042")},
         {"no BIC", [] { return b2b_means([](PaymentMeans& m) { m.bic.reset(); }); },
-         payload("", kSeller, kIban, "4249.40", "RE-2026-1042")},
+         payload("", SELLER, IBAN, "4249.40", "RE-2026-1042")},
 
         // Name and remittance text: blank means absent; trimmed; cut by characters.
         {"blank account name falls back to the seller",
@@ -134,23 +133,23 @@ TEST(EpcPayload, TableOfInvoicesAndTheirPayloads) {
                  i.seller.name = "  Seller Name  ";
              });
          },
-         payload("ALPGDEM1XXX", "Seller Name", kIban, "4249.40", "RE-2026-1042")},
+         payload("ALPGDEM1XXX", "Seller Name", IBAN, "4249.40", "RE-2026-1042")},
         {"blank payment id falls back to the invoice number",
          [] { return b2b_means([](PaymentMeans& m) { m.payment_id = " "; }); }, b2b_payload},
         {"no payment id", [] { return b2b_means([](PaymentMeans& m) { m.payment_id.reset(); }); },
          b2b_payload},
         {"account name trimmed",
          [] { return b2b_means([](PaymentMeans& m) { m.account_name = "\u3000 ACME \t"; }); },
-         payload("ALPGDEM1XXX", "ACME", kIban, "4249.40", "RE-2026-1042")},
+         payload("ALPGDEM1XXX", "ACME", IBAN, "4249.40", "RE-2026-1042")},
         {"name of 71 letters",
          [] { return b2b_means([](PaymentMeans& m) { m.account_name = repeat("n", 71); }); },
-         payload("ALPGDEM1XXX", repeat("n", 70), kIban, "4249.40", "RE-2026-1042")},
+         payload("ALPGDEM1XXX", repeat("n", 70), IBAN, "4249.40", "RE-2026-1042")},
         {"name of 71 umlauts keeps 70 characters, 140 bytes",
          [] { return b2b_means([](PaymentMeans& m) { m.account_name = repeat("ü", 71); }); },
-         payload("ALPGDEM1XXX", repeat("ü", 70), kIban, "4249.40", "RE-2026-1042")},
+         payload("ALPGDEM1XXX", repeat("ü", 70), IBAN, "4249.40", "RE-2026-1042")},
         {"remittance text of 141 characters",
          [] { return b2b_means([](PaymentMeans& m) { m.payment_id = repeat("€", 141); }); },
-         payload("ALPGDEM1XXX", kSeller, kIban, "4249.40", repeat("€", 140))},
+         payload("ALPGDEM1XXX", SELLER, IBAN, "4249.40", repeat("€", 140))},
 
         // Line breaks and other control characters in invoice texts cannot add lines.
         {"line feed in the seller name moves nothing",
@@ -160,13 +159,13 @@ TEST(EpcPayload, TableOfInvoicesAndTheirPayloads) {
                  i.seller.name = "ACME\nDE89370400440532013000\nEUR1.00";
              });
          },
-         payload("ALPGDEM1XXX", "ACME DE89370400440532013000 EUR1.00", kIban, "4249.40",
+         payload("ALPGDEM1XXX", "ACME DE89370400440532013000 EUR1.00", IBAN, "4249.40",
                  "RE-2026-1042")},
         {"CR LF, U+2028 and U+2029 in the remittance text",
          [] {
              return b2b_means([](PaymentMeans& m) { m.payment_id = "RE-1\r\nX\u2028Y\u2029Z"; });
          },
-         payload("ALPGDEM1XXX", kSeller, kIban, "4249.40", "RE-1  X Y Z")},
+         payload("ALPGDEM1XXX", SELLER, IBAN, "4249.40", "RE-1  X Y Z")},
         {"controls of C0 and C1 and DEL in the BIC",
          [] {
              return b2b_means([](PaymentMeans& m) {
@@ -175,13 +174,13 @@ TEST(EpcPayload, TableOfInvoicesAndTheirPayloads) {
                      "c\x7f\u0085d\t";
              });
          },
-         payload("AB C  D", kSeller, kIban, "4249.40", "RE-2026-1042")},
+         payload("AB C  D", SELLER, IBAN, "4249.40", "RE-2026-1042")},
         {"vertical tab, NEL and U+2028 in the IBAN",
          [] {
              return b2b_means(
                  [](PaymentMeans& m) { m.iban = "DE89\v3704\u00850044\u20280532\u2029013000"; });
          },
-         payload("ALPGDEM1XXX", kSeller, "DE89370400440532013000", "4249.40", "RE-2026-1042")},
+         payload("ALPGDEM1XXX", SELLER, "DE89370400440532013000", "4249.40", "RE-2026-1042")},
         {"an account name of line breaks only is blank",
          [] { return b2b_means([](PaymentMeans& m) { m.account_name = "\n\r\u2028"; }); },
          b2b_payload},
@@ -192,7 +191,7 @@ TEST(EpcPayload, TableOfInvoicesAndTheirPayloads) {
                  i.invoice_number = "\nRE-7\n";
              });
          },
-         payload("ALPGDEM1XXX", kSeller, kIban, "4249.40", "RE-7")},
+         payload("ALPGDEM1XXX", SELLER, IBAN, "4249.40", "RE-7")},
     };
     for (const EpcCase& c : cases) {
         EXPECT_EQ(epc_payload(c.invoice()), c.expected) << c.what;

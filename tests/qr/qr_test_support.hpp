@@ -9,7 +9,7 @@
 namespace brenmoorwick::testing {
 
 // The fifteen-bit format words of level M for masks 0 to 7, as printed in ISO/IEC 18004.
-inline constexpr std::array<std::uint16_t, 8> kFormatWordsLevelM{
+inline constexpr std::array<std::uint16_t, 8> FORMAT_WORDS_LEVEL_M{
     0b101010000010010, 0b101000100100101, 0b101111001111100, 0b101101101001011,
     0b100010111111001, 0b100000011001110, 0b100111110010111, 0b100101010100000,
 };
@@ -39,7 +39,7 @@ inline std::optional<int> level_m_mask(const QrCode& code) {
     }
     if (first != second) return std::nullopt;
     for (int mask = 0; mask < 8; ++mask) {
-        if (first == kFormatWordsLevelM[static_cast<std::size_t>(mask)]) return mask;
+        if (first == FORMAT_WORDS_LEVEL_M[static_cast<std::size_t>(mask)]) return mask;
     }
     return std::nullopt;
 }

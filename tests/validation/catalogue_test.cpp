@@ -85,7 +85,7 @@ std::string read_source(const std::filesystem::path& path) {
     return testing::read_file(path.string());
 }
 
-const std::filesystem::path kValidationSources =
+const std::filesystem::path VALIDATION_SOURCES =
     std::filesystem::path(BRENMOORWICK_SOURCE_DIR) / "core" / "src" / "validation";
 
 TEST(Catalogue, RowsAreNamedAfterTheirUniqueIds) {
@@ -131,7 +131,7 @@ TEST(Catalogue, TestRangeLeitwegIdIsTheSameRowAsAWarning) {
 // Read from the sources: the list above holds every row of the catalogue, and every row is
 // named by at least one check.
 TEST(Catalogue, EveryRowIsListedAndChecked) {
-    const std::string catalogue = read_source(kValidationSources / "catalogue.hpp");
+    const std::string catalogue = read_source(VALIDATION_SOURCES / "catalogue.hpp");
     const std::regex definition("constexpr (Rule|ItemRule) ([A-Z0-9_]+)\\{");
     std::set<std::string> defined;
     for (std::sregex_iterator it(catalogue.begin(), catalogue.end(), definition), end; it != end;
@@ -143,7 +143,7 @@ TEST(Catalogue, EveryRowIsListedAndChecked) {
     EXPECT_EQ(defined, listed);
 
     std::string checks;
-    for (const auto& entry : std::filesystem::directory_iterator(kValidationSources)) {
+    for (const auto& entry : std::filesystem::directory_iterator(VALIDATION_SOURCES)) {
         if (entry.path().extension() == ".cpp") checks += read_source(entry.path());
     }
     for (const std::string& name : defined) {

@@ -134,7 +134,7 @@ TEST_P(RuleTable, FindsExactlyTheFailedRules) {
 }
 
 // clang-format off
-const RuleCase kHeaderCases[] = {
+const RuleCase HEADER_CASES[] = {
     {"blank customization id", Base::B2b, [](Invoice& i) { i.customization_id = " \t"; }, +0, "BR-01:fatal:BT-24"},
     {"blank invoice number", Base::B2b, [](Invoice& i) { i.invoice_number = "\xC2\xA0"; }, +0, "BR-02:fatal:BT-1"},
     {"impossible issue date", Base::B2b, [](Invoice& i) { i.issue_date = "2026-02-30"; }, +0, "BR-03:fatal:BT-2"},
@@ -173,7 +173,7 @@ const RuleCase kHeaderCases[] = {
     {"period end only", Base::B2b, [](Invoice& i) { i.period_end = "2027-01-01"; }, +0, ""},
 };
 
-const RuleCase kLineCases[] = {
+const RuleCase LINE_CASES[] = {
     {"blank line id", Base::B2b, [](Invoice& i) { i.lines[1].id = " "; }, +0, "BR-21:error:BG-25[2]/BT-126"},
     {"empty unit code", Base::B2b, [](Invoice& i) { i.lines[1].unit_code = ""; }, +0, "BR-23:error:BG-25[2]/BT-130"},
     {"empty item name", Base::B2b, [](Invoice& i) { i.lines[0].name = "\n"; }, +0, "BR-25:error:BG-25[1]/BT-153"},
@@ -200,7 +200,7 @@ const RuleCase kLineCases[] = {
          i.lines[0].allowances_charges = {allowance(dec("4"))}; }, +0, "BR-CO-04:error:BG-25[1]/BT-131"},
 };
 
-const RuleCase kTotalCases[] = {
+const RuleCase TOTAL_CASES[] = {
     {"line total 0.01 above", Base::B2b, [](Invoice& i) { i.totals.line_extension_amount += dec("0.01"); }, +0, ""},
     {"line total 0.011 above", Base::B2b, [](Invoice& i) { i.totals.line_extension_amount += dec("0.011"); }, +0, "BR-CO-10:fatal:BT-106"},
     {"line total 0.011 below", Base::B2b, [](Invoice& i) { i.totals.line_extension_amount -= dec("0.011"); }, +0, "BR-CO-10:fatal:BT-106"},
@@ -225,7 +225,7 @@ const RuleCase kTotalCases[] = {
     {"rounding not added", Base::B2b, [](Invoice& i) { i.totals.rounding_amount = dec("0.45"); }, +0, "BR-CO-16:fatal:BT-115"},
 };
 
-const RuleCase kBreakdownCases[] = {
+const RuleCase BREAKDOWN_CASES[] = {
     {"tax 0.01 off the rate", Base::B2b, [](Invoice& i) { shift_first_tax(i, "0.01"); }, +0, ""},
     {"tax 0.011 off the rate", Base::B2b, [](Invoice& i) { shift_first_tax(i, "0.011"); }, +0, "BR-CO-17:fatal:BG-23[1]/BT-117"},
     {"category trimmed and upper-cased", Base::B2b, [](Invoice& i) { i.tax_breakdowns.push_back(empty_breakdown(" s\t", "19")); }, +2, ""},
@@ -251,7 +251,7 @@ const RuleCase kBreakdownCases[] = {
     {"empty category", Base::B2b, [](Invoice& i) { i.tax_breakdowns[0].category_code = ""; }, +0, "BR-CL-18:error:BG-23[1]/BT-118"},
 };
 
-const RuleCase kPaymentCases[] = {
+const RuleCase PAYMENT_CASES[] = {
     {"bad IBAN", Base::B2b, [](Invoice& i) { i.payment_means[0].iban = "DE21012345670001042027"; }, +0, "BW-IBAN-01:error:BG-16[1]/BT-84"},
     {"empty IBAN", Base::B2b, [](Invoice& i) { i.payment_means[0].iban = ""; }, +0, "BW-IBAN-01:error:BG-16[1]/BT-84"},
     {"bad BIC is a warning", Base::B2b, [](Invoice& i) { i.payment_means[0].bic = "ALPGDEM1X"; }, +0, "BW-BIC-01:warning:BG-16[1]/BT-86"},
@@ -275,7 +275,7 @@ const RuleCase kPaymentCases[] = {
     {"invoice turned credit note", Base::B2b, [](Invoice& i) { i.type_code = " 381 "; }, +1, "BW-CREDIT-01:warning:BG-3 BW-CREDIT-02:warning:BT-20"},
 };
 
-const RuleCase kCreditNoteCases[] = {
+const RuleCase CREDIT_NOTE_CASES[] = {
     {"credit note without preceding invoice", Base::CreditNote, [](Invoice& i) { i.preceding_invoices.clear(); }, +0, "BW-CREDIT-01:warning:BG-3"},
     {"credit note without terms", Base::CreditNote, [](Invoice& i) { i.payment_terms.reset(); }, -1, ""},
     {"credit note asking to pay", Base::CreditNote, [](Invoice& i) { i.payment_terms = "Please transfer within 14 days"; }, +0, "BW-CREDIT-02:warning:BT-20"},
@@ -287,7 +287,7 @@ const RuleCase kCreditNoteCases[] = {
      "BR-CO-13:fatal:BT-109 BR-CO-14:fatal:BT-110 BR-CO-18-BASIS:fatal:BT-109"},
 };
 
-const RuleCase kXRechnungCases[] = {
+const RuleCase XRECHNUNG_CASES[] = {
     {"mode from the customization id", Base::B2g, [](Invoice& i) { i.profile = Profile::En16931; i.customization_id = "urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:XRechnung_3.0"; }, +0, ""},
     {"mode off", Base::B2g, [](Invoice& i) { i.profile = Profile::En16931; i.customization_id = "urn:cen.eu:en16931:2017"; i.seller.contact.reset(); }, -13, ""},
     {"mode from the profile alone", Base::B2g, [](Invoice& i) { i.customization_id = "urn:cen.eu:en16931:2017"; i.seller.contact.reset(); }, -3, "BR-DE-2:error:BG-6"},
@@ -319,13 +319,13 @@ const RuleCase kXRechnungCases[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Header, RuleTable, ::testing::ValuesIn(kHeaderCases));
-INSTANTIATE_TEST_SUITE_P(Lines, RuleTable, ::testing::ValuesIn(kLineCases));
-INSTANTIATE_TEST_SUITE_P(Totals, RuleTable, ::testing::ValuesIn(kTotalCases));
-INSTANTIATE_TEST_SUITE_P(Breakdowns, RuleTable, ::testing::ValuesIn(kBreakdownCases));
-INSTANTIATE_TEST_SUITE_P(Payment, RuleTable, ::testing::ValuesIn(kPaymentCases));
-INSTANTIATE_TEST_SUITE_P(CreditNote, RuleTable, ::testing::ValuesIn(kCreditNoteCases));
-INSTANTIATE_TEST_SUITE_P(XRechnung, RuleTable, ::testing::ValuesIn(kXRechnungCases));
+INSTANTIATE_TEST_SUITE_P(Header, RuleTable, ::testing::ValuesIn(HEADER_CASES));
+INSTANTIATE_TEST_SUITE_P(Lines, RuleTable, ::testing::ValuesIn(LINE_CASES));
+INSTANTIATE_TEST_SUITE_P(Totals, RuleTable, ::testing::ValuesIn(TOTAL_CASES));
+INSTANTIATE_TEST_SUITE_P(Breakdowns, RuleTable, ::testing::ValuesIn(BREAKDOWN_CASES));
+INSTANTIATE_TEST_SUITE_P(Payment, RuleTable, ::testing::ValuesIn(PAYMENT_CASES));
+INSTANTIATE_TEST_SUITE_P(CreditNote, RuleTable, ::testing::ValuesIn(CREDIT_NOTE_CASES));
+INSTANTIATE_TEST_SUITE_P(XRechnung, RuleTable, ::testing::ValuesIn(XRECHNUNG_CASES));
 
 }  // namespace
 }  // namespace brenmoorwick

@@ -199,7 +199,7 @@ Invoice breakdown_invoice(std::string category, std::string_view rate, std::stri
 }
 
 // clang-format off
-const MessageCase kMessageCases[] = {
+const MessageCase MESSAGE_CASES[] = {
     {"customization id", [] { Invoice i = preset_b2b_de(); i.customization_id = ""; return i; }, "BR-01", "BT-24",
      "An Invoice shall have a Specification identifier (BT-24).",
      "Eine Rechnung muss eine Spezifikationskennung (BT-24) enthalten."},
@@ -276,7 +276,7 @@ const MessageCase kMessageCases[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Rules, Messages, ::testing::ValuesIn(kMessageCases));
+INSTANTIATE_TEST_SUITE_P(Rules, Messages, ::testing::ValuesIn(MESSAGE_CASES));
 
 }  // namespace
 }  // namespace brenmoorwick

@@ -16,21 +16,19 @@ __extension__ typedef unsigned __int128 UInt128;
 // Sums and differences saturate at the ends of the range instead of wrapping.
 class Decimal {
   public:
-    static constexpr Int128 kScale = 1000000000;
-    static constexpr Int128 kMaxCount = static_cast<Int128>(~static_cast<UInt128>(0) >> 1);
-    static constexpr Int128 kMinCount = -kMaxCount - 1;
+    static constexpr Int128 SCALE = 1000000000;
+    static constexpr Int128 MAX_COUNT = static_cast<Int128>(~static_cast<UInt128>(0) >> 1);
+    static constexpr Int128 MIN_COUNT = -MAX_COUNT - 1;
 
     constexpr Decimal() = default;
 
     static constexpr Decimal from_count(Int128 count) { return Decimal(count); }
     // A whole number; every int64 fits.
-    static constexpr Decimal from_int(std::int64_t units) {
-        return Decimal(Int128{units} * kScale);
-    }
+    static constexpr Decimal from_int(std::int64_t units) { return Decimal(Int128{units} * SCALE); }
     static constexpr Decimal zero() { return Decimal(0); }
-    static constexpr Decimal one() { return Decimal(kScale); }
-    static constexpr Decimal max() { return Decimal(kMaxCount); }
-    static constexpr Decimal min() { return Decimal(kMinCount); }
+    static constexpr Decimal one() { return Decimal(SCALE); }
+    static constexpr Decimal max() { return Decimal(MAX_COUNT); }
+    static constexpr Decimal min() { return Decimal(MIN_COUNT); }
 
     constexpr Int128 count() const { return count_; }
     constexpr bool is_zero() const { return count_ == 0; }
@@ -56,6 +54,8 @@ class Decimal {
 Result<Decimal> parse_decimal(std::string_view text);
 // Half away from zero; more than eight places return the value unchanged.
 Decimal round_decimal(Decimal value, unsigned places);
+// To cents, the precision of every amount an invoice states.
+Decimal round2(Decimal value);
 Decimal multiply_decimal(Decimal a, Decimal b);
 Result<Decimal> divide_decimal(Decimal dividend, Decimal divisor);
 // The tax of an amount at a percentage rate, rounded to cents.

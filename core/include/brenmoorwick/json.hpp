@@ -93,27 +93,31 @@ struct JsonMember {
     JsonValue value;
 };
 
-// The elements of an array, in document order.
-class JsonArray {
+namespace json_detail {
+
+// The values that follow one another inside a container. `Step` says what the value at a
+// cursor reads as and where the next one begins, the only things in which an array's elements
+// and an object's members differ.
+template <class Step>
+class Range {
   public:
     class iterator {
       public:
-        using value_type = JsonValue;
+        using value_type = typename Step::value_type;
         using difference_type = std::ptrdiff_t;
-        explicit iterator(json_detail::Cursor at) : at_(at) {}
-        JsonValue operator*() const { return at_.value(); }
+        explicit iterator(Cursor at) : at_(at) {}
+        value_type operator*() const { return Step::read(at_); }
         iterator& operator++() {
-            at_.index_ = at_.next();
+            at_.index_ = Step::next(at_);
             return *this;
         }
         bool operator==(const iterator&) const = default;
 
       private:
-        json_detail::Cursor at_;
+        Cursor at_;
     };
 
-    JsonArray(const json_detail::Tree* tree, std::uint32_t first, std::uint32_t end,
-              std::uint32_t size)
+    Range(const Tree* tree, std::uint32_t first, std::uint32_t end, std::uint32_t size)
         : tree_(tree), first_(first), end_(end), size_(size) {}
     iterator begin() const { return iterator({tree_, first_}); }
     iterator end() const { return iterator({tree_, end_}); }
@@ -121,47 +125,40 @@ class JsonArray {
     bool empty() const { return size_ == 0; }
 
   private:
-    const json_detail::Tree* tree_;
+    const Tree* tree_;
     std::uint32_t first_;
     std::uint32_t end_;
     std::uint32_t size_;
 };
 
-// The members of an object, in document order, repeated keys included.
-class JsonObject {
+struct ElementStep {
+    using value_type = JsonValue;
+    static JsonValue read(Cursor at) { return at.value(); }
+    static std::uint32_t next(Cursor at) { return at.next(); }
+};
+
+// An object's nodes are its keys and values in turn: a member starts at its key, and the next
+// one after its value.
+struct MemberStep {
+    using value_type = JsonMember;
+    static JsonMember read(Cursor at) {
+        return JsonMember{at.value().text(), Cursor{at.tree_, at.index_ + 1}.value()};
+    }
+    static std::uint32_t next(Cursor at) { return Cursor{at.tree_, at.index_ + 1}.next(); }
+};
+
+}  // namespace json_detail
+
+// The elements of an array, in document order.
+class JsonArray : public json_detail::Range<json_detail::ElementStep> {
   public:
-    class iterator {
-      public:
-        using value_type = JsonMember;
-        using difference_type = std::ptrdiff_t;
-        explicit iterator(json_detail::Cursor at) : at_(at) {}
-        JsonMember operator*() const {
-            return JsonMember{at_.value().text(),
-                              json_detail::Cursor{at_.tree_, at_.index_ + 1}.value()};
-        }
-        iterator& operator++() {
-            at_.index_ = json_detail::Cursor{at_.tree_, at_.index_ + 1}.next();
-            return *this;
-        }
-        bool operator==(const iterator&) const = default;
+    using Range::Range;
+};
 
-      private:
-        json_detail::Cursor at_;
-    };
-
-    JsonObject(const json_detail::Tree* tree, std::uint32_t first, std::uint32_t end,
-               std::uint32_t size)
-        : tree_(tree), first_(first), end_(end), size_(size) {}
-    iterator begin() const { return iterator({tree_, first_}); }
-    iterator end() const { return iterator({tree_, end_}); }
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-
-  private:
-    const json_detail::Tree* tree_;
-    std::uint32_t first_;
-    std::uint32_t end_;
-    std::uint32_t size_;
+// The members of an object, in document order, repeated keys included.
+class JsonObject : public json_detail::Range<json_detail::MemberStep> {
+  public:
+    using Range::Range;
 };
 
 inline JsonValue json_detail::Cursor::value() const {

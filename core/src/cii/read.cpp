@@ -17,16 +17,16 @@
 namespace brenmoorwick {
 namespace {
 
-constexpr std::string_view kCardWarning =
+constexpr std::string_view CARD_WARNING =
     "CII ApplicableTradeSettlementFinancialCard (BG-18 payment card details) is not preserved "
     "in canonical UBL/JSON conversion.";
-constexpr std::string_view kDirectDebitWarning =
+constexpr std::string_view DIRECT_DEBIT_WARNING =
     "CII Direct Debit mandate/creditor reference (BG-19) is not preserved in canonical "
     "UBL/JSON conversion.";
-constexpr std::string_view kTaxRepresentativeWarning =
+constexpr std::string_view TAX_REPRESENTATIVE_WARNING =
     "CII SellerTaxRepresentativeTradeParty (BG-11) is not preserved in canonical UBL/JSON "
     "conversion.";
-constexpr std::string_view kAttachmentWarning =
+constexpr std::string_view ATTACHMENT_WARNING =
     "CII AdditionalReferencedDocument binary attachment (BG-24/BT-125) is not preserved in "
     "canonical UBL/JSON conversion.";
 
@@ -210,7 +210,7 @@ void read_settlement(const XmlElement& settlement, Invoice& invoice) {
     for_each_child(
         settlement, "SpecifiedTradeSettlementPaymentMeans", [&](const XmlElement& means) {
             if (first_child(means, "ApplicableTradeSettlementFinancialCard")) {
-                invoice.conversion_warnings.emplace_back(kCardWarning);
+                invoice.conversion_warnings.emplace_back(CARD_WARNING);
             }
             invoice.payment_means.push_back(read_payment_means(means, payment_reference));
         });
@@ -239,18 +239,18 @@ void read_settlement(const XmlElement& settlement, Invoice& invoice) {
     }
     if (settlement.child_text("CreditorReferenceID") ||
         settlement.path_text({"SpecifiedTradePaymentTerms", "DirectDebitMandateID"})) {
-        invoice.conversion_warnings.emplace_back(kDirectDebitWarning);
+        invoice.conversion_warnings.emplace_back(DIRECT_DEBIT_WARNING);
     }
 }
 
 void warn_agreement_groups(const XmlElement& agreement, Invoice& invoice) {
     if (first_child(agreement, "SellerTaxRepresentativeTradeParty")) {
-        invoice.conversion_warnings.emplace_back(kTaxRepresentativeWarning);
+        invoice.conversion_warnings.emplace_back(TAX_REPRESENTATIVE_WARNING);
     }
     for (const XmlElement& child : agreement.children) {
         if (child.local_name == "AdditionalReferencedDocument" &&
             first_child(child, "AttachmentBinaryObject")) {
-            invoice.conversion_warnings.emplace_back(kAttachmentWarning);
+            invoice.conversion_warnings.emplace_back(ATTACHMENT_WARNING);
             break;
         }
     }

@@ -6,11 +6,11 @@ namespace brenmoorwick {
 
 namespace {
 
-constexpr UInt128 kUMax = ~static_cast<UInt128>(0);
-constexpr UInt128 kScaleU = static_cast<UInt128>(Decimal::kScale);
-constexpr UInt128 kMaxMagnitude = static_cast<UInt128>(Decimal::kMaxCount);
-// |kMinCount|, which only a negative count can reach.
-constexpr UInt128 kMinMagnitude = kMaxMagnitude + 1;
+constexpr UInt128 U_MAX = ~static_cast<UInt128>(0);
+constexpr UInt128 SCALE_U = static_cast<UInt128>(Decimal::SCALE);
+constexpr UInt128 MAX_MAGNITUDE = static_cast<UInt128>(Decimal::MAX_COUNT);
+// |MIN_COUNT|, which only a negative count can reach.
+constexpr UInt128 MIN_MAGNITUDE = MAX_MAGNITUDE + 1;
 
 UInt128 magnitude(Int128 count) {
     // Negating in unsigned arithmetic keeps |-2^127| representable.
@@ -21,19 +21,19 @@ UInt128 magnitude(Int128 count) {
 // A signed count from a magnitude, clamped to the ends of the range.
 Int128 signed_count(UInt128 mag, bool negative) {
     if (negative) {
-        if (mag >= kMinMagnitude) return Decimal::kMinCount;
+        if (mag >= MIN_MAGNITUDE) return Decimal::MIN_COUNT;
         return -static_cast<Int128>(mag);
     }
-    if (mag > kMaxMagnitude) return Decimal::kMaxCount;
+    if (mag > MAX_MAGNITUDE) return Decimal::MAX_COUNT;
     return static_cast<Int128>(mag);
 }
 
 UInt128 add_saturating(UInt128 a, UInt128 b) {
-    return a > kUMax - b ? kUMax : a + b;
+    return a > U_MAX - b ? U_MAX : a + b;
 }
 
 UInt128 multiply_saturating(UInt128 a, UInt128 b) {
-    if (a != 0 && b > kUMax / a) return kUMax;
+    if (a != 0 && b > U_MAX / a) return U_MAX;
     return a * b;
 }
 
@@ -83,15 +83,15 @@ bool all_digits(std::string_view text) {
 
 Decimal operator+(Decimal a, Decimal b) {
     Int128 x = a.count_, y = b.count_;
-    if (y > 0 && x > Decimal::kMaxCount - y) return Decimal::max();
-    if (y < 0 && x < Decimal::kMinCount - y) return Decimal::min();
+    if (y > 0 && x > Decimal::MAX_COUNT - y) return Decimal::max();
+    if (y < 0 && x < Decimal::MIN_COUNT - y) return Decimal::min();
     return Decimal(x + y);
 }
 
 Decimal operator-(Decimal a, Decimal b) {
     Int128 x = a.count_, y = b.count_;
-    if (y < 0 && x > Decimal::kMaxCount + y) return Decimal::max();
-    if (y > 0 && x < Decimal::kMinCount + y) return Decimal::min();
+    if (y < 0 && x > Decimal::MAX_COUNT + y) return Decimal::max();
+    if (y > 0 && x < Decimal::MIN_COUNT + y) return Decimal::min();
     return Decimal(x - y);
 }
 
@@ -122,13 +122,13 @@ Result<Decimal> parse_decimal(std::string_view text) {
         if (!has_fraction || fraction_part.empty()) return decimal_error("Invalid decimal:", text);
     } else {
         if (!all_digits(integer_part)) return decimal_error("Invalid digits in", text);
-        // value * 10 + digit > kMaxMagnitude, told without a 128-bit division a digit.
-        constexpr UInt128 kMaxTenth = kMaxMagnitude / 10;
-        constexpr UInt128 kMaxLastDigit = kMaxMagnitude % 10;
+        // value * 10 + digit > MAX_MAGNITUDE, told without a 128-bit division a digit.
+        constexpr UInt128 MAX_TENTH = MAX_MAGNITUDE / 10;
+        constexpr UInt128 MAX_LAST_DIGIT = MAX_MAGNITUDE % 10;
         for (char c : integer_part) {
             auto digit = static_cast<UInt128>(c - '0');
-            if (integer_value > kMaxTenth ||
-                (integer_value == kMaxTenth && digit > kMaxLastDigit)) {
+            if (integer_value > MAX_TENTH ||
+                (integer_value == MAX_TENTH && digit > MAX_LAST_DIGIT)) {
                 return decimal_error("Decimal overflow:", text);
             }
             integer_value = integer_value * 10 + digit;
@@ -147,16 +147,16 @@ Result<Decimal> parse_decimal(std::string_view text) {
         round_up = fraction_part.size() >= 10 && fraction_part[9] >= '5';
     }
 
-    // integer_value * kScaleU + fraction_count > kMaxMagnitude, without the division.
-    constexpr UInt128 kMaxInteger = kMaxMagnitude / kScaleU;
-    constexpr UInt128 kMaxFraction = kMaxMagnitude % kScaleU;
-    if (integer_value > kMaxInteger ||
-        (integer_value == kMaxInteger && fraction_count > kMaxFraction)) {
+    // integer_value * SCALE_U + fraction_count > MAX_MAGNITUDE, without the division.
+    constexpr UInt128 MAX_INTEGER = MAX_MAGNITUDE / SCALE_U;
+    constexpr UInt128 MAX_FRACTION = MAX_MAGNITUDE % SCALE_U;
+    if (integer_value > MAX_INTEGER ||
+        (integer_value == MAX_INTEGER && fraction_count > MAX_FRACTION)) {
         return decimal_error("Decimal overflow:", text);
     }
-    UInt128 count = integer_value * kScaleU + fraction_count;
+    UInt128 count = integer_value * SCALE_U + fraction_count;
     if (round_up) {
-        if (count == kMaxMagnitude) return decimal_error("Decimal overflow:", text);
+        if (count == MAX_MAGNITUDE) return decimal_error("Decimal overflow:", text);
         ++count;
     }
     Int128 value = static_cast<Int128>(count);
@@ -170,19 +170,23 @@ Decimal round_decimal(Decimal value, unsigned places) {
     return Decimal::from_count(signed_count(rounded, value.is_negative()));
 }
 
+Decimal round2(Decimal value) {
+    return round_decimal(value, 2);
+}
+
 Decimal multiply_decimal(Decimal a, Decimal b) {
     UInt128 ma = magnitude(a.count()), mb = magnitude(b.count());
     bool negative = a.is_negative() != b.is_negative();
     UInt128 result;
-    if (ma == 0 || mb <= kUMax / ma) {
-        result = divide_rounded(ma * mb, kScaleU);
+    if (ma == 0 || mb <= U_MAX / ma) {
+        result = divide_rounded(ma * mb, SCALE_U);
     } else {
-        UInt128 ah = ma / kScaleU, al = ma % kScaleU;
-        UInt128 bh = mb / kScaleU, bl = mb % kScaleU;
-        result = multiply_saturating(multiply_saturating(ah, bh), kScaleU);
+        UInt128 ah = ma / SCALE_U, al = ma % SCALE_U;
+        UInt128 bh = mb / SCALE_U, bl = mb % SCALE_U;
+        result = multiply_saturating(multiply_saturating(ah, bh), SCALE_U);
         result = add_saturating(result, multiply_saturating(ah, bl));
         result = add_saturating(result, multiply_saturating(al, bh));
-        result = add_saturating(result, (al * bl + kScaleU / 2) / kScaleU);
+        result = add_saturating(result, (al * bl + SCALE_U / 2) / SCALE_U);
     }
     return Decimal::from_count(signed_count(result, negative));
 }
@@ -192,16 +196,16 @@ Result<Decimal> divide_decimal(Decimal dividend, Decimal divisor) {
     UInt128 ma = magnitude(dividend.count()), mb = magnitude(divisor.count());
     bool negative = dividend.is_negative() != divisor.is_negative();
     UInt128 result;
-    if (ma <= kUMax / kScaleU) {
-        result = divide_rounded(ma * kScaleU, mb);
+    if (ma <= U_MAX / SCALE_U) {
+        result = divide_rounded(ma * SCALE_U, mb);
     } else {
-        UInt128 whole = multiply_saturating(ma / mb, kScaleU);
+        UInt128 whole = multiply_saturating(ma / mb, SCALE_U);
         UInt128 remainder = ma % mb;
         UInt128 fraction;
-        if (remainder <= kUMax / kScaleU) {
-            fraction = divide_rounded(remainder * kScaleU, mb);
+        if (remainder <= U_MAX / SCALE_U) {
+            fraction = divide_rounded(remainder * SCALE_U, mb);
         } else {
-            UInt128 coarse = mb / kScaleU;
+            UInt128 coarse = mb / SCALE_U;
             fraction = remainder / (coarse == 0 ? 1 : coarse);
         }
         result = add_saturating(whole, fraction);
@@ -213,7 +217,7 @@ Decimal percent_of(Decimal amount, Decimal rate) {
     Decimal product = multiply_decimal(amount, rate);
     UInt128 hundredth = (magnitude(product.count()) + 50) / 100;
     Decimal q = Decimal::from_count(signed_count(hundredth, product.is_negative()));
-    return round_decimal(q, 2);
+    return round2(q);
 }
 
 std::string format_decimal(Decimal value, unsigned places) {
@@ -222,9 +226,9 @@ std::string format_decimal(Decimal value, unsigned places) {
     UInt128 mag = magnitude(rounded.count());
     std::string out;
     if (rounded.is_negative()) out += '-';
-    out += magnitude_digits(mag / kScaleU);
+    out += magnitude_digits(mag / SCALE_U);
     if (n > 0) {
-        std::string fraction = magnitude_digits(mag % kScaleU + kScaleU);  // "1" + nine digits
+        std::string fraction = magnitude_digits(mag % SCALE_U + SCALE_U);  // "1" + nine digits
         out += '.';
         out.append(fraction, 1, n);
     }

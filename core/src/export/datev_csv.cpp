@@ -12,13 +12,13 @@ namespace brenmoorwick {
 
 namespace {
 
-constexpr std::string_view kHeader =
+constexpr std::string_view HEADER =
     "Umsatz (ohne Soll/Haben-Kz);Soll/Haben-Kennzeichen;WKZ Umsatz;Belegdatum;Belegfeld 1;"
     "Buchungstext;BU-Schl\xC3\xBCssel;Steuersatz;Steuerkategorie;Netto;Steuer;Gegenpartei;"
     "USt-IdNr;Leitweg-ID;IBAN\r\n";
 
-constexpr std::size_t kColumns = 15;
-using Row = std::array<std::string, kColumns>;
+constexpr std::size_t COLUMNS = 15;
+using Row = std::array<std::string, COLUMNS>;
 
 struct BuKey {
     std::string_view category;
@@ -27,7 +27,7 @@ struct BuKey {
 };
 
 // Compared exactly on the stored category code and the normalized rate text; the first match wins.
-constexpr std::array<BuKey, 4> kBuKeys{{
+constexpr std::array<BuKey, 4> BU_KEYS{{
     {"S", "19", "3"},
     {"S", "7", "2"},
     {"AE", "", "94"},
@@ -35,7 +35,7 @@ constexpr std::array<BuKey, 4> kBuKeys{{
 }};
 
 std::string_view bu_key(std::string_view category, std::string_view rate) {
-    for (const BuKey& row : kBuKeys) {
+    for (const BuKey& row : BU_KEYS) {
         if (row.category == category && (row.rate.empty() || row.rate == rate)) return row.key;
     }
     return {};
@@ -110,9 +110,9 @@ std::string export_datev_csv(const Invoice& invoice) {
     const std::string number = csv_field(invoice.invoice_number);
     const std::string seller = csv_field(invoice.seller.name);
 
-    std::string out(kHeader);
+    std::string out(HEADER);
     for (const TaxBreakdown& breakdown : invoice.tax_breakdowns) {
-        Decimal sum = round_decimal(breakdown.taxable_amount + breakdown.tax_amount, 2);
+        Decimal sum = round2(breakdown.taxable_amount + breakdown.tax_amount);
         std::string rate = format_normalized(breakdown.rate_percent);
         std::string text = std::string(prefix) + " " + invoice.seller.name + " (" +
                            breakdown.category_code + " " + rate + "%)";

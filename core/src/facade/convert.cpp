@@ -41,7 +41,7 @@ std::string render_html_en(const Invoice& invoice) {
 }
 
 // Every accepted target name with the writer it selects.
-constexpr std::array<ConvertTarget, 18> kTargets = {{
+constexpr std::array<ConvertTarget, 18> TARGETS = {{
     {"cii", write_cii},
     {"xrechnung_cii", write_cii},
     {"facturx", write_cii},
@@ -68,7 +68,7 @@ Result<std::string> convert_input(std::string_view bytes, std::string_view targe
     Result<ParsedInput> parsed = parse_any(bytes);
     if (!parsed.ok()) return parsed.take_error();
     const std::string name = ascii_lower(trim(target));
-    for (const ConvertTarget& row : kTargets) {
+    for (const ConvertTarget& row : TARGETS) {
         if (row.name == name) return row.produce(parsed.value().invoice);
     }
     return Error(Error::Kind::Format,

@@ -36,7 +36,8 @@ Result<ParsedInput> parse_any(std::string_view bytes) {
     InputFormat format = outer.value();
     for (std::size_t level = 1; format == InputFormat::ZugferdPdf; ++level) {
         if (level > MAX_PDF_NESTING) {
-            return Error(Error::Kind::Limit, "PDF nesting depth exceeds 8");
+            return Error(Error::Kind::Limit,
+                         "PDF nesting depth exceeds " + std::to_string(MAX_PDF_NESTING));
         }
         Result<std::string> xml = extract_xml_from_pdf(current);
         if (!xml.ok()) return xml.take_error();

@@ -47,7 +47,7 @@ struct Labels {
     std::string_view credit_reference;
 };
 
-inline constexpr Labels kEnglish{
+inline constexpr Labels ENGLISH{
     .code = "en",
     .profile = "Profile",
     .issue_date = "Issue Date",
@@ -87,7 +87,7 @@ inline constexpr Labels kEnglish{
     .credit_reference = "Credit Reference",
 };
 
-inline constexpr Labels kGerman{
+inline constexpr Labels GERMAN{
     .code = "de",
     .profile = "Profil",
     .issue_date = "Datum",
@@ -128,7 +128,7 @@ inline constexpr Labels kGerman{
 };
 
 inline const Labels& labels_for(Language language) {
-    return language == Language::De ? kGerman : kEnglish;
+    return language == Language::De ? GERMAN : ENGLISH;
 }
 
 }  // namespace brenmoorwick::html

@@ -1,3 +1,4 @@
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,12 +19,12 @@ namespace {
 
 using html::Labels;
 
-constexpr unsigned kQrPixels = 132;
-constexpr std::string_view kMissing = "—";
-constexpr std::string_view kDot = " · ";
+constexpr unsigned QR_PIXELS = 132;
+constexpr std::string_view MISSING = "—";
+constexpr std::string_view DOT = " · ";
 
 std::string escaped_or_missing(const OptText& text) {
-    return text ? xml_escape(*text) : std::string(kMissing);
+    return text ? xml_escape(*text) : std::string(MISSING);
 }
 
 std::string amount_text(Decimal amount, Language language) {
@@ -75,14 +76,22 @@ void append_reference_banner(std::string& out, const Page& page) {
 void append_delivery(std::string& out, const Page& page) {
     const Invoice& invoice = page.invoice;
     if (invoice.delivery_date) {
-        out += kDot;
+        out += DOT;
         out += page.labels.delivery_date;
         out += ": <strong>" + xml_escape(*invoice.delivery_date) + "</strong>";
     } else if (invoice.period_start || invoice.period_end) {
-        out += kDot;
+        out += DOT;
         out += page.labels.period;
         out += ": <strong>" + xml_escape(invoice.period_start.value_or("")) + " – " +
                xml_escape(invoice.period_end.value_or("")) + "</strong>";
+    }
+}
+
+// Header cells of right-aligned number columns, each following the cell before it.
+void append_number_headers(std::string& out, std::initializer_list<std::string_view> labels) {
+    for (std::string_view label : labels) {
+        out += "</th><th class=\"num\">";
+        out += label;
     }
 }
 
@@ -172,7 +181,7 @@ void append_qr_box(std::string& out, const Page& page) {
     const std::optional<QrCode> code = epc_qr(page.invoice);
     if (!code) return;
     out += "<div class=\"bw-qr\">";
-    out += qr_to_svg(*code, kQrPixels);
+    out += qr_to_svg(*code, QR_PIXELS);
     out += "<div class=\"bw-qr-cap\">EPC/SEPA GiroCode QR</div></div>";
 }
 
@@ -180,7 +189,7 @@ void append_buyer_reference(std::string& out, const Page& page) {
     out += page.labels.buyer_reference;
     out += " (BT-10): <code>" + escaped_or_missing(page.invoice.buyer_reference) + "</code>";
     if (page.credit_note) return;
-    out += kDot;
+    out += DOT;
     out += page.labels.due_date;
     out += " (BT-9): " + escaped_or_missing(page.invoice.due_date);
 }
@@ -190,7 +199,7 @@ void append_legal_footer(std::string& out, const Page& page) {
     for (const OptText* text :
          {&page.invoice.seller.registration_id, &page.invoice.seller.legal_form}) {
         if (!*text || is_blank(**text)) continue;
-        if (!kept.empty()) kept += kDot;
+        if (!kept.empty()) kept += DOT;
         kept += xml_escape(**text);
     }
     if (kept.empty()) return;
@@ -276,14 +285,7 @@ std::string render_html(const Invoice& invoice, std::string_view language_text) 
 
     out += "</span>\n    </div>\n  </div>\n\n  <table>\n    <thead>\n      <tr><th>#</th><th>";
     out += l.item;
-    out += "</th><th class=\"num\">";
-    out += l.quantity;
-    out += "</th><th class=\"num\">";
-    out += l.unit_price;
-    out += "</th><th class=\"num\">";
-    out += l.vat;
-    out += "</th><th class=\"num\">";
-    out += l.net;
+    append_number_headers(out, {l.quantity, l.unit_price, l.vat, l.net});
     out += "</th></tr>\n    </thead>\n    <tbody>";
     append_line_rows(out, page);
 
@@ -291,10 +293,8 @@ std::string render_html(const Invoice& invoice, std::string_view language_text) 
         "</tbody>\n  </table>\n\n  <div class=\"grid2\" style=\"align-items:start\">\n"
         "    <div>\n      <table>\n        <thead><tr><th>";
     out += l.vat_category;
-    out += " (BG-23)</th><th class=\"num\">";
-    out += l.taxable;
-    out += "</th><th class=\"num\">";
-    out += l.tax;
+    out += " (BG-23)";
+    append_number_headers(out, {l.taxable, l.tax});
     out += "</th></tr></thead>\n        <tbody>";
     append_tax_rows(out, page);
 

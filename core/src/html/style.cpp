@@ -15,7 +15,7 @@ struct Rule {
     std::string_view declarations;
 };
 
-constexpr std::array<Rule, 28> kRules{{
+constexpr std::array<Rule, 28> RULES{{
     {"", ":root", "--ink:#0f172a; --muted:#475569; --line:#e2e8f0; --brand:#0f3370; --bg:#f8fafc"},
     {"", "*", "box-sizing:border-box"},
     {"", "body",
@@ -74,12 +74,12 @@ constexpr std::array<Rule, 28> kRules{{
 
 std::string build_style_sheet() {
     std::string out;
-    for (std::size_t i = 0; i < kRules.size(); ++i) {
-        const Rule& rule = kRules[i];
+    for (std::size_t i = 0; i < RULES.size(); ++i) {
+        const Rule& rule = RULES[i];
         const bool opens_media =
-            !rule.media.empty() && (i == 0 || kRules[i - 1].media != rule.media);
+            !rule.media.empty() && (i == 0 || RULES[i - 1].media != rule.media);
         const bool closes_media =
-            !rule.media.empty() && (i + 1 == kRules.size() || kRules[i + 1].media != rule.media);
+            !rule.media.empty() && (i + 1 == RULES.size() || RULES[i + 1].media != rule.media);
         if (rule.media.empty() || opens_media) out += "  ";
         if (opens_media) {
             out += rule.media;

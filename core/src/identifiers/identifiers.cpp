@@ -51,7 +51,7 @@ struct CountryLength {
 };
 
 // Only these countries have their length enforced; every other prefix may use 15 to 34.
-constexpr std::array<CountryLength, 12> kIbanLengths{{
+constexpr std::array<CountryLength, 12> IBAN_LENGTHS{{
     {"DE", 22},
     {"AT", 20},
     {"CH", 21},
@@ -115,7 +115,7 @@ bool validate_iban(std::string_view text) {
     if (!is_ascii_upper(sv[0]) || !is_ascii_upper(sv[1])) return false;
     if (!is_ascii_digit(sv[2]) || !is_ascii_digit(sv[3])) return false;
     if (!all_alnum(sv.substr(4))) return false;
-    for (const CountryLength& entry : kIbanLengths) {
+    for (const CountryLength& entry : IBAN_LENGTHS) {
         if (sv.substr(0, 2) == entry.prefix && sv.size() != entry.length) return false;
     }
     // The check digits sit in front but are verified as if they closed the number.
@@ -187,8 +187,8 @@ bool validate_date(std::string_view text) {
     const int day = value(day_text);
     if (year < 1900 || year > 2199 || month < 1 || month > 12 || day < 1) return false;
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    constexpr std::array<int, 12> kDaysInMonth{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const int length = month == 2 && leap ? 29 : kDaysInMonth[static_cast<std::size_t>(month - 1)];
+    constexpr std::array<int, 12> DAYS_IN_MONTH{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int length = month == 2 && leap ? 29 : DAYS_IN_MONTH[static_cast<std::size_t>(month - 1)];
     return day <= length;
 }
 

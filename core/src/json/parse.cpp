@@ -16,7 +16,7 @@ namespace brenmoorwick {
 namespace {
 
 Error depth_error() {
-    return Error(Error::Kind::Limit, "JSON nesting depth > 64");
+    return Error(Error::Kind::Limit, "JSON nesting depth > " + std::to_string(MAX_JSON_DEPTH));
 }
 
 Error json_error(std::string message) {

@@ -12,7 +12,7 @@ struct ProfileText {
     std::string_view customization_id;
 };
 
-constexpr std::array<ProfileText, 7> kProfiles{{
+constexpr std::array<ProfileText, 7> PROFILES{{
     {"MINIMUM", "urn:factur-x.eu:1p0:minimum"},
     {"BASICWL", "urn:factur-x.eu:1p0:basicwl"},
     {"BASIC", "urn:cen.eu:en16931:2017#compliant#urn:factur-x.eu:1p0:basic"},
@@ -22,8 +22,8 @@ constexpr std::array<ProfileText, 7> kProfiles{{
     {"PEPPOL_BIS_3", "urn:cen.eu:en16931:2017#compliant#urn:fdc:peppol.eu:2017:poacc:billing:3.0"},
 }};
 
-constexpr std::array<std::string_view, 7> kCreditNoteCodes{"381", "396", "81", "83",
-                                                           "261", "262", "532"};
+constexpr std::array<std::string_view, 7> CREDIT_NOTE_CODES{"381", "396", "81", "83",
+                                                            "261", "262", "532"};
 
 struct Title {
     std::string_view type_code;
@@ -31,7 +31,7 @@ struct Title {
     std::string_view german;
 };
 
-constexpr std::array<Title, 7> kTitles{{
+constexpr std::array<Title, 7> TITLES{{
     {"389", "SELF-BILLED INVOICE", "GUTSCHRIFT (SELF-BILLED)"},
     {"384", "CORRECTED INVOICE", "KORRIGIERTE RECHNUNG"},
     {"326", "PARTIAL INVOICE", "TEILRECHNUNG"},
@@ -42,7 +42,7 @@ constexpr std::array<Title, 7> kTitles{{
 }};
 
 bool is_credit_note_code(std::string_view code) {
-    for (std::string_view credit : kCreditNoteCodes) {
+    for (std::string_view credit : CREDIT_NOTE_CODES) {
         if (code == credit) return true;
     }
     return false;
@@ -51,11 +51,11 @@ bool is_credit_note_code(std::string_view code) {
 }  // namespace
 
 std::string_view profile_name(Profile profile) {
-    return kProfiles[static_cast<std::size_t>(profile)].name;
+    return PROFILES[static_cast<std::size_t>(profile)].name;
 }
 
 std::string_view profile_customization_id(Profile profile) {
-    return kProfiles[static_cast<std::size_t>(profile)].customization_id;
+    return PROFILES[static_cast<std::size_t>(profile)].customization_id;
 }
 
 Profile profile_from_text(std::string_view text) {
@@ -93,7 +93,7 @@ std::string_view document_title(const Invoice& invoice, Language language) {
     std::string_view code = trim(invoice.type_code);
     bool german = language == Language::De;
     if (is_credit_note_code(code)) return german ? "RECHNUNGSKORREKTUR" : "CREDIT NOTE";
-    for (const Title& title : kTitles) {
+    for (const Title& title : TITLES) {
         if (code == title.type_code) return german ? title.german : title.english;
     }
     return german ? "RECHNUNG" : "INVOICE";

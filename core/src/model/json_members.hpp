@@ -122,9 +122,8 @@ void line(R& record, V& v) {
     v.price("net_price", record.net_price);
     v.normalized("base_quantity", record.base_quantity, Decimal::one());
     // Only survives when the input brings its own totals; recalculation replaces it otherwise.
-    v.amount("line_extension_amount", record.line_extension_amount, [&record] {
-        return round_decimal(multiply_decimal(record.net_price, record.quantity), 2);
-    });
+    v.amount("line_extension_amount", record.line_extension_amount,
+             [&record] { return round2(multiply_decimal(record.net_price, record.quantity)); });
     v.text("tax_category", record.tax_category, "S");
     v.normalized("tax_rate", record.tax_rate, Decimal::from_int(19));
     v.text("period_start", record.period_start);

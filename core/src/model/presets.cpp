@@ -6,9 +6,9 @@ namespace brenmoorwick {
 
 namespace {
 
-constexpr const char* kSellerName = "Alpenglühen Software GmbH";
-constexpr const char* kSellerMail = "rechnung@alpengluehen-software.example";
-constexpr const char* kLeitwegId = "09261999-00088-32";
+constexpr const char* SELLER_NAME = "Alpenglühen Software GmbH";
+constexpr const char* SELLER_MAIL = "rechnung@alpengluehen-software.example";
+constexpr const char* LEITWEG_ID = "09261999-00088-32";
 
 InvoiceLine make_line(std::string id, std::string name, std::int64_t quantity,
                       std::string unit_code, std::int64_t net_price, std::string category,
@@ -27,20 +27,20 @@ InvoiceLine make_line(std::string id, std::string name, std::int64_t quantity,
 
 Party seller() {
     Party party;
-    party.name = kSellerName;
+    party.name = SELLER_NAME;
     party.trading_name = "Alpenglühen Software";
     party.registration_id = "HRB 204711, Amtsgericht Traunstein";
     party.vat_id = "DE298765432";
     party.tax_number = "257/123/45678";
     party.legal_form = "Geschäftsführer: Maria Huber · Sitz: Rosenheim";
-    party.endpoint_id = kSellerMail;
+    party.endpoint_id = SELLER_MAIL;
     party.endpoint_scheme = "EM";
     party.address.street = "Industriestraße 42";
     party.address.city = "Rosenheim";
     party.address.postal_code = "83022";
     party.address.subdivision = "BY";
     party.address.country_code = "DE";
-    party.contact = Contact{"Buchhaltung Alpenglühen Software", "+49 8031 4471230", kSellerMail};
+    party.contact = Contact{"Buchhaltung Alpenglühen Software", "+49 8031 4471230", SELLER_MAIL};
     return party;
 }
 
@@ -82,7 +82,7 @@ Invoice b2b_de_unrecalculated() {
     means.information = "SEPA-Überweisung";
     means.payment_id = "RE-2026-1042";
     means.iban = "DE21012345670001042026";
-    means.account_name = kSellerName;
+    means.account_name = SELLER_NAME;
     means.bic = "ALPGDEM1XXX";
     invoice.payment_means.push_back(std::move(means));
 
@@ -115,13 +115,13 @@ Invoice preset_b2g_xrechnung() {
     invoice.customization_id =
         "urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0";
     invoice.invoice_number = "XR-2026-0088";
-    invoice.buyer_reference = kLeitwegId;
+    invoice.buyer_reference = LEITWEG_ID;
     Party& authority = invoice.buyer;
     authority.name = "Zentrale Beschaffungsstelle der Stadt Landshut";
     authority.address.street = "Altstadt 315";
     authority.address.city = "Landshut";
     authority.address.postal_code = "84028";
-    authority.endpoint_id = kLeitwegId;
+    authority.endpoint_id = LEITWEG_ID;
     authority.endpoint_scheme = "0204";
     invoice.payment_means.front().payment_id = "XR-2026-0088";
     return finished(std::move(invoice));

@@ -18,7 +18,7 @@ struct ExemptionDefault {
     std::string_view reason;
 };
 
-constexpr ExemptionDefault kExemptionDefaults[] = {
+constexpr ExemptionDefault EXEMPTION_DEFAULTS[] = {
     {"AE", "Steuerschuldnerschaft des Leistungsempfängers (Reverse Charge §13b UStG)"},
     {"K", "Steuerfreie innergemeinschaftliche Lieferung (§4 Nr. 1b UStG)"},
     {"E", "Steuerbefreit gemäß §19 UStG (Kleinunternehmerregelung)"},
@@ -26,14 +26,10 @@ constexpr ExemptionDefault kExemptionDefaults[] = {
 };
 
 OptText default_exemption_reason(std::string_view category) {
-    for (const ExemptionDefault& entry : kExemptionDefaults) {
+    for (const ExemptionDefault& entry : EXEMPTION_DEFAULTS) {
         if (category == entry.category) return std::string(entry.reason);
     }
     return std::nullopt;
-}
-
-Decimal round2(Decimal value) {
-    return round_decimal(value, 2);
 }
 
 // Taxable sums by (category, rate). std::string orders byte by byte with the shorter prefix

@@ -25,7 +25,7 @@ struct LevelM {
     int group2_data;
 };
 
-constexpr std::array<LevelM, 15> kLevelM{{
+constexpr std::array<LevelM, 15> LEVEL_M{{
     {16, 10, 1, 16, 0, 0},
     {28, 16, 1, 28, 0, 0},
     {44, 26, 1, 44, 0, 0},
@@ -48,7 +48,7 @@ struct AlignmentCentres {
     std::array<int, 4> at;
 };
 
-constexpr std::array<AlignmentCentres, 15> kAlignment{{
+constexpr std::array<AlignmentCentres, 15> ALIGNMENT{{
     {0, {}},
     {2, {6, 18}},
     {2, {6, 22}},
@@ -66,7 +66,7 @@ constexpr std::array<AlignmentCentres, 15> kAlignment{{
     {4, {6, 26, 48, 70}},
 }};
 
-constexpr int kMaxEcc = 30;
+constexpr int MAX_ECC = 30;
 
 // ---------------------------------------------------------------------------------------------
 // GF(256) with the field polynomial x^8 + x^4 + x^3 + x^2 + 1, multiplied through logarithms.
@@ -90,11 +90,11 @@ constexpr GaloisTables make_galois_tables() {
     return t;
 }
 
-constexpr GaloisTables kGalois = make_galois_tables();
+constexpr GaloisTables GALOIS = make_galois_tables();
 
 constexpr std::uint8_t gf_multiply(std::uint8_t a, std::uint8_t b) {
     if (a == 0 || b == 0) return 0;
-    return kGalois.exp[static_cast<std::size_t>(kGalois.log[a] + kGalois.log[b])];
+    return GALOIS.exp[static_cast<std::size_t>(GALOIS.log[a] + GALOIS.log[b])];
 }
 
 // The generator of degree e without its leading 1, highest degree first: the product of
@@ -122,11 +122,10 @@ void rs_remainder(const std::uint8_t* data, std::size_t length,
         std::copy(out + 1, out + e, out);
         out[e - 1] = 0;
         if (factor == 0) continue;
-        const int log_factor = kGalois.log[factor];
+        const int log_factor = GALOIS.log[factor];
         for (std::size_t i = 0; i < e; ++i) {
             if (divisor[i] != 0) {
-                out[i] ^=
-                    kGalois.exp[static_cast<std::size_t>(kGalois.log[divisor[i]] + log_factor)];
+                out[i] ^= GALOIS.exp[static_cast<std::size_t>(GALOIS.log[divisor[i]] + log_factor)];
             }
         }
     }
@@ -148,7 +147,7 @@ std::optional<int> choose_version(std::size_t n) {
     for (int v = 1; v <= 15; ++v) {
         const std::size_t needed = 4 + static_cast<std::size_t>(count_bits(v)) + 8 * n;
         if (needed <=
-            8 * static_cast<std::size_t>(kLevelM[static_cast<std::size_t>(v - 1)].data_codewords))
+            8 * static_cast<std::size_t>(LEVEL_M[static_cast<std::size_t>(v - 1)].data_codewords))
             return v;
     }
     return std::nullopt;
@@ -156,7 +155,7 @@ std::optional<int> choose_version(std::size_t n) {
 
 std::vector<std::uint8_t> data_codewords(std::string_view bytes, int version) {
     const std::size_t capacity =
-        8 * static_cast<std::size_t>(kLevelM[static_cast<std::size_t>(version - 1)].data_codewords);
+        8 * static_cast<std::size_t>(LEVEL_M[static_cast<std::size_t>(version - 1)].data_codewords);
     std::vector<std::uint8_t> bits;
     bits.reserve(capacity);
     append_bits(bits, 0x4, 4);
@@ -177,14 +176,14 @@ std::vector<std::uint8_t> data_codewords(std::string_view bytes, int version) {
 
 // Blocks in order, each with its error-correction codewords, then read out column by column.
 std::vector<std::uint8_t> interleave(const std::vector<std::uint8_t>& data, int version) {
-    const LevelM& p = kLevelM[static_cast<std::size_t>(version - 1)];
+    const LevelM& p = LEVEL_M[static_cast<std::size_t>(version - 1)];
     const std::vector<std::uint8_t> divisor = rs_divisor(p.ecc_per_block);
     const int blocks = p.group1_blocks + p.group2_blocks;
     const std::size_t e = static_cast<std::size_t>(p.ecc_per_block);
 
     std::array<std::size_t, 16> start{};
     std::array<std::size_t, 16> length{};
-    std::vector<std::array<std::uint8_t, kMaxEcc>> ecc(static_cast<std::size_t>(blocks));
+    std::vector<std::array<std::uint8_t, MAX_ECC>> ecc(static_cast<std::size_t>(blocks));
     std::size_t offset = 0;
     for (int b = 0; b < blocks; ++b) {
         const std::size_t i = static_cast<std::size_t>(b);
@@ -295,7 +294,7 @@ void draw_function_patterns(Matrix& m, int version) {
     draw_finder_pattern(m, n - 4, 3);
     draw_finder_pattern(m, 3, n - 4);
 
-    const AlignmentCentres& centres = kAlignment[static_cast<std::size_t>(version - 1)];
+    const AlignmentCentres& centres = ALIGNMENT[static_cast<std::size_t>(version - 1)];
     const int last = centres.count - 1;
     for (int i = 0; i < centres.count; ++i) {
         for (int j = 0; j < centres.count; ++j) {
@@ -365,7 +364,7 @@ void apply_mask(Matrix& m, int mask) {
     }
 }
 
-constexpr int kMaxSize = 17 + 4 * 15;
+constexpr int MAX_SIZE = 17 + 4 * 15;
 
 // Only two of the standard's rules: a run of L >= 5 modules of one colour in a row or column
 // scores L - 2, and every 2 x 2 square of one colour scores 3. The finder-like and balance rules
@@ -379,7 +378,7 @@ long penalty(const Matrix& m) {
     long score = 0;
 
     // Along each row: same[x] tells whether module x equals module x - 1.
-    std::array<std::uint8_t, kMaxSize> same{};
+    std::array<std::uint8_t, MAX_SIZE> same{};
     for (int y = 0; y < n; ++y) {
         const std::uint8_t* row = d + y * n;
         for (int x = 1; x < n; ++x) same[static_cast<std::size_t>(x)] = row[x] == row[x - 1];
@@ -396,9 +395,9 @@ long penalty(const Matrix& m) {
 
     // Down the columns, a row at a time: above[k][x] tells whether row y - k equals the row above
     // it at column x. The 2 x 2 squares between row y - 1 and row y come from the same tests.
-    std::array<std::array<std::uint8_t, kMaxSize>, 5> above{};
-    std::array<int, kMaxSize> closes{};
-    std::array<int, kMaxSize> opens{};
+    std::array<std::array<std::uint8_t, MAX_SIZE>, 5> above{};
+    std::array<int, MAX_SIZE> closes{};
+    std::array<int, MAX_SIZE> opens{};
     int squares = 0;
     for (int y = 1; y < n; ++y) {
         for (std::size_t k = 4; k > 0; --k) above[k] = above[k - 1];

@@ -11,9 +11,9 @@ namespace brenmoorwick {
 
 namespace {
 
-constexpr std::size_t kNameCharacters = 70;
-constexpr std::size_t kRemittanceCharacters = 140;
-constexpr std::size_t kShortestIban = 15;
+constexpr std::size_t NAME_CHARACTERS = 70;
+constexpr std::size_t REMITTANCE_CHARACTERS = 140;
+constexpr std::size_t SHORTEST_IBAN = 15;
 
 // A banking app reads the payload line by line, so a line break inside an invoice text would
 // shift the IBAN and the amount onto other lines. Control characters and the Unicode line and
@@ -81,13 +81,13 @@ std::optional<std::string> epc_payload(const Invoice& invoice) {
     // Only the first usable IBAN counts; a later one is not tried when it is too short. What
     // would break the line (a vertical tab, NEL, U+2028) goes like the white space around it.
     const std::string iban = normalize_iban(flatten(*chosen->iban));
-    if (character_count(iban) < kShortestIban) return std::nullopt;
+    if (character_count(iban) < SHORTEST_IBAN) return std::nullopt;
 
     const std::string bic = chosen->bic ? ascii_upper(trim(flatten(*chosen->bic))) : std::string();
     const std::string name =
-        payload_text(chosen->account_name, invoice.seller.name, kNameCharacters);
+        payload_text(chosen->account_name, invoice.seller.name, NAME_CHARACTERS);
     const std::string remittance =
-        payload_text(chosen->payment_id, invoice.invoice_number, kRemittanceCharacters);
+        payload_text(chosen->payment_id, invoice.invoice_number, REMITTANCE_CHARACTERS);
 
     std::string payload = "BCD\n002\n1\nSCT\n";
     payload += bic + '\n';

@@ -136,7 +136,7 @@ std::string ascii_upper(std::string_view text) {
 // Invoices are nearly all ASCII: sixteen bytes are tested together for a set high bit, and
 // only a block that has one is decoded.
 bool is_valid_utf8(std::string_view text) {
-    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
     const char* const data = text.data();
     const std::size_t size = text.size();
     std::size_t pos = 0;
@@ -146,16 +146,16 @@ bool is_valid_utf8(std::string_view text) {
             std::uint64_t b;
             std::memcpy(&a, data + pos, 8);
             std::memcpy(&b, data + pos + 8, 8);
-            if (((a | b) & kHighBits) == 0) {
+            if (((a | b) & HIGH_BITS) == 0) {
                 pos += 16;
                 continue;
             }
             if constexpr (std::endian::native == std::endian::little) {
                 // Straight to the first byte beyond ASCII: the lowest high bit marks it.
-                const std::uint64_t high_a = a & kHighBits;
+                const std::uint64_t high_a = a & HIGH_BITS;
                 pos += high_a != 0
                            ? static_cast<std::size_t>(std::countr_zero(high_a)) / 8
-                           : 8 + static_cast<std::size_t>(std::countr_zero(b & kHighBits)) / 8;
+                           : 8 + static_cast<std::size_t>(std::countr_zero(b & HIGH_BITS)) / 8;
             }
         }
         if (static_cast<unsigned char>(data[pos]) < 0x80) {

@@ -25,9 +25,9 @@ struct DocumentKind {
     std::string_view quantity_element;
 };
 
-constexpr DocumentKind kInvoiceKind{"InvoiceTypeCode", "380", "InvoiceLine", "InvoicedQuantity"};
-constexpr DocumentKind kCreditNoteKind{"CreditNoteTypeCode", "381", "CreditNoteLine",
-                                       "CreditedQuantity"};
+constexpr DocumentKind INVOICE_KIND{"InvoiceTypeCode", "380", "InvoiceLine", "InvoicedQuantity"};
+constexpr DocumentKind CREDIT_NOTE_KIND{"CreditNoteTypeCode", "381", "CreditNoteLine",
+                                        "CreditedQuantity"};
 
 // '#', a code of 1 to 6 ASCII letters or digits, '#', content: the form in which UBL carries
 // the subject code of a note inside its one text.
@@ -199,23 +199,23 @@ InvoiceLine read_line(const XmlElement& element, const DocumentKind& kind) {
     return line;
 }
 
-constexpr std::string_view kSubLineWarning =
+constexpr std::string_view SUB_LINE_WARNING =
     "UBL SubInvoiceLine (XRechnung Extension) is not preserved in canonical CII/JSON conversion.";
-constexpr std::string_view kTaxRepresentativeWarning =
+constexpr std::string_view TAX_REPRESENTATIVE_WARNING =
     "UBL TaxRepresentativeParty (BG-11) is not preserved in canonical CII/JSON conversion.";
-constexpr std::string_view kAttachmentWarning =
+constexpr std::string_view ATTACHMENT_WARNING =
     "UBL AdditionalDocumentReference binary attachment (BG-24/BT-125) is not preserved in "
     "canonical CII/JSON conversion.";
-constexpr std::string_view kMandateWarning =
+constexpr std::string_view MANDATE_WARNING =
     "UBL PaymentMandate (BG-19 Direct Debit) is not preserved in canonical CII/JSON conversion.";
-constexpr std::string_view kCardWarning =
+constexpr std::string_view CARD_WARNING =
     "UBL CardAccount (BG-18 Payment Card) is not preserved in canonical CII/JSON conversion.";
 
 void read_lines(const XmlElement& root, const DocumentKind& kind, Invoice& invoice) {
     for_each_child(root, kind.line_element, [&](const XmlElement& element) {
         invoice.lines.push_back(read_line(element, kind));
         if (first_child(element, "SubInvoiceLine")) {
-            invoice.conversion_warnings.emplace_back(kSubLineWarning);
+            invoice.conversion_warnings.emplace_back(SUB_LINE_WARNING);
         }
     });
 }
@@ -223,16 +223,16 @@ void read_lines(const XmlElement& root, const DocumentKind& kind, Invoice& invoi
 void add_document_warnings(const XmlElement& root, Invoice& invoice) {
     std::vector<std::string>& warnings = invoice.conversion_warnings;
     if (first_child(root, "TaxRepresentativeParty"))
-        warnings.emplace_back(kTaxRepresentativeWarning);
+        warnings.emplace_back(TAX_REPRESENTATIVE_WARNING);
     bool attachment = false;
     for_each_child(root, "AdditionalDocumentReference", [&](const XmlElement& reference) {
         attachment =
             attachment || reference.child_by_path({"Attachment", "EmbeddedDocumentBinaryObject"});
     });
-    if (attachment) warnings.emplace_back(kAttachmentWarning);
+    if (attachment) warnings.emplace_back(ATTACHMENT_WARNING);
     for_each_child(root, "PaymentMeans", [&](const XmlElement& means) {
-        if (first_child(means, "PaymentMandate")) warnings.emplace_back(kMandateWarning);
-        if (first_child(means, "CardAccount")) warnings.emplace_back(kCardWarning);
+        if (first_child(means, "PaymentMandate")) warnings.emplace_back(MANDATE_WARNING);
+        if (first_child(means, "CardAccount")) warnings.emplace_back(CARD_WARNING);
     });
 }
 
@@ -246,9 +246,9 @@ Result<Invoice> read_ubl(std::string_view text) {
 
     const DocumentKind* kind = nullptr;
     if (root.local_name == "Invoice") {
-        kind = &kInvoiceKind;
+        kind = &INVOICE_KIND;
     } else if (root.local_name == "CreditNote") {
-        kind = &kCreditNoteKind;
+        kind = &CREDIT_NOTE_KIND;
     } else {
         return Error(Error::Kind::Parse, "Expected UBL Invoice or CreditNote root, found <" +
                                              std::string(root.local_name) + ">");

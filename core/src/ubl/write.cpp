@@ -26,18 +26,18 @@ struct DocumentKind {
     bool has_due_date_and_project;
 };
 
-constexpr DocumentKind kInvoiceKind{
+constexpr DocumentKind INVOICE_KIND{
     "ubl:Invoice",          "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2",
     "cbc:InvoiceTypeCode",  "cac:InvoiceLine",
     "cbc:InvoicedQuantity", true};
-constexpr DocumentKind kCreditNoteKind{
+constexpr DocumentKind CREDIT_NOTE_KIND{
     "ubl:CreditNote",         "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2",
     "cbc:CreditNoteTypeCode", "cac:CreditNoteLine",
     "cbc:CreditedQuantity",   false};
 
-constexpr std::string_view kAggregateNamespace =
+constexpr std::string_view AGGREGATE_NAMESPACE =
     "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2";
-constexpr std::string_view kBasicNamespace =
+constexpr std::string_view BASIC_NAMESPACE =
     "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2";
 
 void amount(XmlWriter& writer, std::string_view name, Decimal value, std::string_view currency) {
@@ -218,12 +218,12 @@ void write_line(XmlWriter& writer, const InvoiceLine& line, const DocumentKind& 
 }  // namespace
 
 std::string write_ubl(const Invoice& invoice) {
-    const DocumentKind& kind = is_credit_note(invoice) ? kCreditNoteKind : kInvoiceKind;
+    const DocumentKind& kind = is_credit_note(invoice) ? CREDIT_NOTE_KIND : INVOICE_KIND;
     const std::string_view currency = invoice.currency;
     XmlWriter writer;
     writer.open(kind.root, {{"xmlns:ubl", kind.namespace_name},
-                            {"xmlns:cac", kAggregateNamespace},
-                            {"xmlns:cbc", kBasicNamespace}});
+                            {"xmlns:cac", AGGREGATE_NAMESPACE},
+                            {"xmlns:cbc", BASIC_NAMESPACE}});
     write_header(writer, invoice, kind);
 
     writer.open("cac:AccountingSupplierParty");

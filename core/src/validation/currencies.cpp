@@ -10,7 +10,7 @@ namespace brenmoorwick::rules {
 namespace {
 
 // The ISO 4217 codes an invoice may be written in, sorted for a binary search.
-constexpr std::array<std::string_view, 182> kCurrencies{
+constexpr std::array<std::string_view, 182> CURRENCIES{
     "AED", "AFN", "ALL", "AMD", "ANG", "AOA", "ARS", "AUD", "AWG", "AZN", "BAM", "BBD", "BDT",
     "BGN", "BHD", "BIF", "BMD", "BND", "BOB", "BOV", "BRL", "BSD", "BTN", "BWP", "BYN", "BZD",
     "CAD", "CDF", "CHE", "CHF", "CHW", "CLF", "CLP", "CNY", "COP", "COU", "CRC", "CUC", "CUP",
@@ -27,13 +27,13 @@ constexpr std::array<std::string_view, 182> kCurrencies{
     "XOF", "XPD", "XPF", "XPT", "XSU", "XTS", "XUA", "XXX", "YER", "ZAR", "ZMW", "ZWG", "ZWL",
 };
 
-static_assert(std::is_sorted(kCurrencies.begin(), kCurrencies.end()));
+static_assert(std::is_sorted(CURRENCIES.begin(), CURRENCIES.end()));
 
 }  // namespace
 
 // Exact after trimming: "eur" is no currency code.
 bool is_known_currency(std::string_view code) {
-    return std::binary_search(kCurrencies.begin(), kCurrencies.end(), trim(code));
+    return std::binary_search(CURRENCIES.begin(), CURRENCIES.end(), trim(code));
 }
 
 }  // namespace brenmoorwick::rules

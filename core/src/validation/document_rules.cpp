@@ -1,5 +1,6 @@
 // Document header, invoice lines and document totals.
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -27,10 +28,10 @@ bool is_ordered_period(const std::string& start, const std::string& end) {
 // `stored_name` and the computed one as "expected".
 void check_total(Context& context, const Rule& rule, std::string_view stored_name, Decimal stored,
                  Decimal expected) {
-    context.check_with(
-        within(stored, expected, kDocumentTolerance), rule, [&](std::string_view text) {
-            return fill(text, {{stored_name, amount(stored)}, {"expected", amount(expected)}});
-        });
+    context.check_with(within(stored, expected, DOCUMENT_TOLERANCE), rule, [&] {
+        return std::array{Placeholder{stored_name, amount(stored)},
+                          Placeholder{"expected", amount(expected)}};
+    });
 }
 
 Decimal sum_document_entries(const Invoice& invoice, bool charges) {
@@ -75,11 +76,11 @@ void check_lines(Context& context) {
         context.check(!line.net_price.is_negative(), BR_27, position);
         Decimal expected = line_net_amount(line);
         context.check_with(
-            within(line.line_extension_amount, expected, kLineTolerance), BR_CO_04, position,
-            [&](std::string_view text) {
-                return fill(text, {{"id", line.id},
-                                   {"line_extension_amount", amount(line.line_extension_amount)},
-                                   {"expected", amount(expected)}});
+            within(line.line_extension_amount, expected, LINE_TOLERANCE), BR_CO_04, position, [&] {
+                return std::array{
+                    Placeholder{"id", line.id},
+                    Placeholder{"line_extension_amount", amount(line.line_extension_amount)},
+                    Placeholder{"expected", amount(expected)}};
             });
         context.line_sum += line.line_extension_amount;
     }
@@ -92,10 +93,10 @@ void check_document_sums(Context& context) {
     check_total(context, BR_CO_10, "line_extension_amount", totals.line_extension_amount,
                 round2(context.line_sum));
     context.check(within(totals.allowance_total_amount,
-                         round2(sum_document_entries(invoice, false)), kDocumentTolerance),
+                         round2(sum_document_entries(invoice, false)), DOCUMENT_TOLERANCE),
                   BR_CO_11);
     context.check(within(totals.charge_total_amount, round2(sum_document_entries(invoice, true)),
-                         kDocumentTolerance),
+                         DOCUMENT_TOLERANCE),
                   BR_CO_12);
     check_total(context, BR_CO_13, "tax_exclusive_amount", totals.tax_exclusive_amount,
                 round2(totals.line_extension_amount - totals.allowance_total_amount +
@@ -117,12 +118,12 @@ void check_vat_totals(Context& context) {
     check_total(context, BR_CO_14, "tax_total_amount", totals.tax_total_amount, round2(tax_sum));
     // This one text names the computed sum before the stored total.
     Decimal taxable = round2(taxable_sum);
-    context.check_with(within(taxable, totals.tax_exclusive_amount, kDocumentTolerance),
-                       BR_CO_18_BASIS, [&](std::string_view text) {
-                           return fill(
-                               text, {{"tax_exclusive_amount", amount(totals.tax_exclusive_amount)},
-                                      {"expected", amount(taxable)}});
-                       });
+    context.check_with(
+        within(taxable, totals.tax_exclusive_amount, DOCUMENT_TOLERANCE), BR_CO_18_BASIS, [&] {
+            return std::array{
+                Placeholder{"tax_exclusive_amount", amount(totals.tax_exclusive_amount)},
+                Placeholder{"expected", amount(taxable)}};
+        });
 }
 
 void check_grand_totals(Context& context) {

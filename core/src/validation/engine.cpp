@@ -9,7 +9,7 @@ namespace brenmoorwick {
 
 namespace rules {
 
-std::string fill(std::string_view pattern, std::initializer_list<Placeholder> values) {
+std::string fill(std::string_view pattern, std::span<const Placeholder> values) {
     std::string out;
     out.reserve(pattern.size() + 32);
     std::size_t pos = 0;
@@ -62,10 +62,6 @@ bool within(Decimal a, Decimal b, Decimal tolerance) {
     // counterpart at the lowest end of the range.
     Decimal difference = a - b;
     return difference <= tolerance && difference >= Decimal::zero() - tolerance;
-}
-
-Decimal round2(Decimal value) {
-    return round_decimal(value, 2);
 }
 
 std::string amount(Decimal value) {

@@ -3,8 +3,9 @@
 // Shared by the stages of the rules engine: the evaluation of a catalogue row, the tolerances and
 // the text helpers. Nothing here is public API.
 
+#include <array>
 #include <cstddef>
-#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,13 +17,19 @@
 
 namespace brenmoorwick::rules {
 
+// A placeholder's name in a row's texts and the text that replaces it.
 struct Placeholder {
     std::string_view name;
-    std::string_view value;
+    std::string value;
 };
 
 // Replaces every "{name}" of the given placeholders; other text is copied byte for byte.
-std::string fill(std::string_view pattern, std::initializer_list<Placeholder> values);
+std::string fill(std::string_view pattern, std::span<const Placeholder> values);
+
+// The values of a text that quotes one stored value as it is.
+inline auto quoting(std::string_view name, std::string_view value) {
+    return [name, value] { return std::array{Placeholder{name, std::string(value)}}; };
+}
 
 // The report under construction and what every stage reads.
 struct Context {
@@ -36,28 +43,29 @@ struct Context {
     // Passing rules, the usual case, never build the positioned field text.
     void check(bool passed, const ItemRule& rule, std::size_t position);
 
-    // For texts with placeholders: `fill_text` is given the row's English and then its German
-    // text and returns it filled; it runs only on failure.
-    template <typename Fill>
-    void check_with(bool passed, const Rule& rule, Fill&& fill_text) {
+    // For texts with placeholders: `values` returns them (a container of `Placeholder`); it runs
+    // only on failure, once for both texts.
+    template <typename Values>
+    void check_with(bool passed, const Rule& rule, Values&& values) {
         if (passed) return check(true, rule);
-        check_rule(report, false, rule.id, rule.severity, rule.field, fill_text(rule.en),
-                   fill_text(rule.de));
+        const auto filled = values();
+        check_rule(report, false, rule.id, rule.severity, rule.field, fill(rule.en, filled),
+                   fill(rule.de, filled));
     }
-    template <typename Fill>
-    void check_with(bool passed, const ItemRule& rule, std::size_t position, Fill&& fill_text) {
+    template <typename Values>
+    void check_with(bool passed, const ItemRule& rule, std::size_t position, Values&& values) {
         if (passed) return check(true, rule, position);
-        check_rule(report, false, rule.id, rule.severity, rule.field(position), fill_text(rule.en),
-                   fill_text(rule.de));
+        const auto filled = values();
+        check_rule(report, false, rule.id, rule.severity, rule.field(position),
+                   fill(rule.en, filled), fill(rule.de, filled));
     }
 };
 
 bool profile_at_least_basic(const Invoice& invoice);
 // |a - b| <= tolerance with a saturating difference; the tolerance is inclusive.
 bool within(Decimal a, Decimal b, Decimal tolerance);
-inline constexpr Decimal kDocumentTolerance = Decimal::from_count(10000000);  // 0.01
-inline constexpr Decimal kLineTolerance = Decimal::from_count(20000000);      // 0.02
-Decimal round2(Decimal value);
+inline constexpr Decimal DOCUMENT_TOLERANCE = Decimal::from_count(10000000);  // 0.01
+inline constexpr Decimal LINE_TOLERANCE = Decimal::from_count(20000000);      // 0.02
 std::string amount(Decimal value);
 bool is_non_empty(std::string_view text);
 bool has_non_empty(const OptText& text);

@@ -24,7 +24,7 @@ struct Category {
     const Rule* vat_ids_rule;        // both parties' VAT identifiers must be given
 };
 
-constexpr std::array<Category, 7> kCategories{{
+constexpr std::array<Category, 7> CATEGORIES{{
     {"S", &BR_S_05, false, nullptr, nullptr},
     {"Z", &BR_Z_05, true, nullptr, nullptr},
     {"E", &BR_E_05, true, &BR_E_10, nullptr},
@@ -35,15 +35,10 @@ constexpr std::array<Category, 7> kCategories{{
 }};
 
 const Category* find_category(std::string_view code) {
-    for (const Category& category : kCategories) {
+    for (const Category& category : CATEGORIES) {
         if (category.code == code) return &category;
     }
     return nullptr;
-}
-
-// Fills the one placeholder of a text that quotes a value.
-auto quoting(std::string_view name, std::string_view value) {
-    return [name, value](std::string_view text) { return fill(text, {{name, value}}); };
 }
 
 void check_category(Context& context, const TaxBreakdown& breakdown, std::size_t position) {
@@ -68,12 +63,12 @@ void check_category(Context& context, const TaxBreakdown& breakdown, std::size_t
 }
 
 // Wording that asks the buyer to pay, which a credit note should not carry.
-constexpr std::array<std::string_view, 4> kPaymentPhrases{"zahlbar innerhalb", "bitte überweisen",
+constexpr std::array<std::string_view, 4> PAYMENT_PHRASES{"zahlbar innerhalb", "bitte überweisen",
                                                           "payable within", "please transfer"};
 
 bool asks_for_payment(std::string_view terms) {
     const std::string lower = ascii_lower(terms);
-    for (std::string_view phrase : kPaymentPhrases) {
+    for (std::string_view phrase : PAYMENT_PHRASES) {
         if (lower.find(phrase) != std::string::npos) return true;
     }
     return false;
@@ -87,12 +82,12 @@ void check_vat_breakdowns(Context& context) {
         ++position;
         Decimal expected = percent_of(breakdown.taxable_amount, breakdown.rate_percent);
         context.check_with(
-            within(breakdown.tax_amount, expected, kDocumentTolerance), BR_CO_17, position,
-            [&](std::string_view text) {
-                return fill(text, {{"tax_amount", amount(breakdown.tax_amount)},
-                                   {"taxable_amount", amount(breakdown.taxable_amount)},
-                                   {"rate_percent", format_normalized(breakdown.rate_percent)},
-                                   {"expected", amount(expected)}});
+            within(breakdown.tax_amount, expected, DOCUMENT_TOLERANCE), BR_CO_17, position, [&] {
+                return std::array{
+                    Placeholder{"tax_amount", amount(breakdown.tax_amount)},
+                    Placeholder{"taxable_amount", amount(breakdown.taxable_amount)},
+                    Placeholder{"rate_percent", format_normalized(breakdown.rate_percent)},
+                    Placeholder{"expected", amount(expected)}};
             });
         check_category(context, breakdown, position);
     }

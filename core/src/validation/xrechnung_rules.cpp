@@ -12,12 +12,12 @@ namespace brenmoorwick::rules {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kXRechnungTypeCodes{"326", "380", "381", "384",
-                                                              "389", "875", "876", "877"};
+constexpr std::array<std::string_view, 8> XRECHNUNG_TYPE_CODES{"326", "380", "381", "384",
+                                                               "389", "875", "876", "877"};
 
 bool is_xrechnung_type_code(std::string_view text) {
     std::string_view code = trim(text);
-    for (std::string_view allowed : kXRechnungTypeCodes) {
+    for (std::string_view allowed : XRECHNUNG_TYPE_CODES) {
         if (code == allowed) return true;
     }
     return false;
@@ -67,9 +67,7 @@ void check_xrechnung(Context& context) {
     context.check(has_non_empty(invoice.buyer_reference), BR_DE_15);
     context.check(!uses_vat_category(invoice) || seller.vat_id || seller.tax_number, BR_DE_16);
     context.check_with(is_xrechnung_type_code(invoice.type_code), BR_DE_17,
-                       [&](std::string_view text) {
-                           return fill(text, {{"type_code", invoice.type_code}});
-                       });
+                       quoting("type_code", invoice.type_code));
     if (is_credit_note(invoice)) return;
     for (const PaymentMeans& means : invoice.payment_means) {
         if (!is_credit_transfer(means)) continue;

@@ -39,18 +39,18 @@ struct NameTable {
         }
     }
 };
-constexpr NameTable kNames{};
+constexpr NameTable NAMES{};
 
 constexpr bool is_name_byte(char c) {
-    return kNames.name[static_cast<unsigned char>(c)];
+    return NAMES.name[static_cast<unsigned char>(c)];
 }
 
 // Marks with its high bit each byte of `word` that equals `c`. A byte above a true match may be
 // marked falsely (the borrow runs upwards), never one below it.
 constexpr std::uint64_t bytes_equal(std::uint64_t word, char c) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
-    return (x - kOnes) & ~x & (kOnes << 7);
+    constexpr std::uint64_t ONES = 0x0101010101010101u;
+    std::uint64_t x = word ^ (ONES * static_cast<unsigned char>(c));
+    return (x - ONES) & ~x & (ONES << 7);
 }
 
 // Equality of two short byte runs, eight bytes a step: an end tag repeats its start tag's name,
@@ -381,9 +381,9 @@ bool XmlParser::parse_document(XmlElement& root) {
 bool XmlParser::skip_doctype() {
     const std::size_t end = doctype_end(text_, pos_);
     if (end == std::string_view::npos) return fail_xml("Unterminated DOCTYPE");
-    constexpr std::string_view kEntity = "<!ENTITY";
+    constexpr std::string_view ENTITY = "<!ENTITY";
     std::string_view declaration = text_.substr(pos_, end - pos_);
-    if (ascii_upper(declaration).find(kEntity) != std::string::npos) {
+    if (ascii_upper(declaration).find(ENTITY) != std::string::npos) {
         return fail_xml("External/internal XML ENTITY declarations are rejected (XXE guard)");
     }
     pos_ = end;
@@ -433,10 +433,12 @@ bool XmlParser::decode_run(std::size_t begin, std::size_t size, std::size_t amp,
 bool XmlParser::parse_element(std::size_t depth) {
     // Depth comes first so that the refused element is not counted.
     if (depth > MAX_XML_DEPTH) {
-        return fail(Error(Error::Kind::Limit, "XML nesting depth exceeds 64"));
+        return fail(Error(Error::Kind::Limit,
+                          "XML nesting depth exceeds " + std::to_string(MAX_XML_DEPTH)));
     }
     if (++node_count_ > MAX_XML_NODES) {
-        return fail(Error(Error::Kind::Limit, "XML node count exceeds 100000"));
+        return fail(
+            Error(Error::Kind::Limit, "XML node count exceeds " + std::to_string(MAX_XML_NODES)));
     }
     ++pos_;  // the '<'
     const std::size_t index = finished_.size();
@@ -657,18 +659,19 @@ bool XmlParser::parse_content(std::size_t index, std::size_t depth) {
 
 // Room for the tree beside the copy of the text: invoices, indented and element-dense, take
 // about twice their size; larger trees add blocks.
-constexpr std::size_t kTreeBytesPerTextByte = 2;
-constexpr std::size_t kMinimumTreeBytes = 1024;
+constexpr std::size_t TREE_BYTES_PER_TEXT_BYTE = 2;
+constexpr std::size_t MINIMUM_TREE_BYTES = 1024;
 
 namespace {
 
 Result<XmlDocument> parse_text(std::string_view text, bool copy) {
     if (text.size() > MAX_XML_BYTES) {
-        return Error(Error::Kind::Limit, "XML input exceeds 33554432 bytes");
+        return Error(Error::Kind::Limit,
+                     "XML input exceeds " + std::to_string(MAX_XML_BYTES) + " bytes");
     }
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    XmlArena arena((copy ? text.size() : 0) + text.size() * kTreeBytesPerTextByte +
-                   kMinimumTreeBytes);
+    XmlArena arena((copy ? text.size() : 0) + text.size() * TREE_BYTES_PER_TEXT_BYTE +
+                   MINIMUM_TREE_BYTES);
     char* buffer = nullptr;
     if (copy) {
         buffer = arena.allocate(text.size(), 1);

@@ -10,7 +10,7 @@ namespace brenmoorwick {
 
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD
 
 // XML 1.0 cannot carry the C0 controls other than tab, line feed and carriage return, nor the
 // noncharacters U+FFFE and U+FFFF; a document holding one is refused by every conforming
@@ -70,9 +70,9 @@ std::string xml_escape(std::string_view text) {
                 break;
             default:
                 if (is_forbidden_control(static_cast<unsigned char>(c))) {
-                    out += kReplacement;
+                    out += REPLACEMENT;
                 } else if (is_forbidden_noncharacter(text, i)) {
-                    out += kReplacement;
+                    out += REPLACEMENT;
                     i += 2;
                 } else {
                     out += c;

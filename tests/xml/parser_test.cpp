@@ -247,6 +247,34 @@ TEST(ParseXml, DocumentOwnsItsTreeAcrossMoves) {
     EXPECT_TRUE(documents.front().root() == last.root());
 }
 
+// A borrowed text is read, never written: the tree is the one a copying parse builds, the
+// references decoded beside the input, and the undecoded texts are views into the input itself.
+TEST(ParseXml, BorrowingParseLeavesItsInputAsWritten) {
+    const std::vector<std::string> documents = {
+        "<a x=\"&lt;&#x10000;y\" z=\"&amp;&amp;\" w=\"v\"/>",
+        "<a>&#65;&lt;<b c=\"&#x20AC;\"/>t&amp;</a>",
+        "\xEF\xBB\xBF<p:a>&#x30;<![CDATA[&lt;]]>&#x31;</p:a>",
+        "<r a=\"&amp;1\"><c>x&lt;</c><c>y<![CDATA[z]]></c></r>",
+        "<a>&nbsp;</a>",
+        "<a b=\"&#xD800;\"/>",
+        "<a></b>",
+    };
+    for (const std::string& document : documents) {
+        const std::string input = document;
+        Result<XmlDocument> copied = parse_xml(document);
+        Result<XmlDocument> borrowed = parse_xml_borrowing(input);
+        EXPECT_EQ(input, document);
+        ASSERT_EQ(borrowed.ok(), copied.ok()) << document;
+        if (!copied.ok()) {
+            EXPECT_EQ(borrowed.error().to_string(), copied.error().to_string());
+            continue;
+        }
+        EXPECT_TRUE(borrowed.value().root() == copied.value().root()) << document;
+        const std::string_view name = borrowed.value().root().name;
+        EXPECT_TRUE(name.data() >= input.data() && name.data() < input.data() + input.size());
+    }
+}
+
 TEST(DecodeEntities, References) {
     struct Reference {
         const char* raw;

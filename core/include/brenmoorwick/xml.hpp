@@ -117,6 +117,10 @@ class XmlDocument : private XmlElement {
 // Parses a whole document (valid UTF-8, optional byte order mark). The text is copied once into
 // the document, so it need not outlive the call.
 Result<XmlDocument> parse_xml(std::string_view text);
+// The same tree without the copy: its views may point into `text`, which must outlive the
+// document. For a reader that is done with the tree before it returns, so that a large input is
+// not held twice while it is read.
+Result<XmlDocument> parse_xml_borrowing(std::string_view text);
 
 // The number of bytes before the first element of an XML text: a UTF-8 byte order mark, then
 // white space, the XML declaration, processing instructions, comments and a DOCTYPE in any

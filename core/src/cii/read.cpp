@@ -321,7 +321,8 @@ AllowanceCharge read_cii_allowance_charge(const XmlElement& element) {
 }
 
 Result<Invoice> read_cii(std::string_view text) {
-    Result<XmlDocument> parsed = parse_xml(text);
+    // The tree lives only for this call, so it may point into the input.
+    Result<XmlDocument> parsed = parse_xml_borrowing(text);
     if (!parsed.ok()) return parsed.take_error();
     const XmlElement& root = parsed.value().root();
     if (root.local_name != "CrossIndustryInvoice") {

@@ -239,7 +239,8 @@ void add_document_warnings(const XmlElement& root, Invoice& invoice) {
 }  // namespace
 
 Result<Invoice> read_ubl(std::string_view text) {
-    Result<XmlDocument> parsed = parse_xml(text);
+    // The tree lives only for this call, so it may point into the input.
+    Result<XmlDocument> parsed = parse_xml_borrowing(text);
     if (!parsed.ok()) return parsed.take_error();
     const XmlElement& root = parsed.value().root();
 

@@ -264,14 +264,17 @@ std::optional<Error> append_entities(Sink& out, std::string_view raw, std::size_
 }
 
 // The state of one parse. Failures are stored here rather than returned through every level,
-// so the hot path passes a bool. The text is the document's own copy: references are decoded
-// over it in place, and names, runs and values are views of it.
+// so the hot path passes a bool. Names, runs and values are views of the text: the document's
+// own copy, over which references are decoded in place, or a borrowed text, which is never
+// written and whose decoded runs go to the arena.
 class XmlParser {
   public:
     // The working buffers start at sizes that invoices seldom outgrow, so that they are
     // allocated once rather than regrown element by element.
-    XmlParser(char* text, std::size_t size, XmlArena& arena)
-        : buffer_(text), text_(text, size), arena_(arena), joined_(512) {
+    // `buffer` is the document's own copy of `text`, over which references are decoded, or
+    // null for a borrowed text, which is never written.
+    XmlParser(std::string_view text, char* buffer, XmlArena& arena)
+        : buffer_(buffer), text_(text), arena_(arena), joined_(512) {
         finished_.reserve(64);
         attributes_.reserve(16);
     }
@@ -288,9 +291,10 @@ class XmlParser {
     bool skip_comment();
     bool skip_processing_instruction();
     bool skip_doctype();
-    // Decodes the references of the run or value at [begin, begin + size) over itself.
-    bool decode_in_place(std::size_t begin, std::size_t size, std::size_t amp,
-                         std::string_view& decoded);
+    // Decodes the references of the run or value at [begin, begin + size): over itself in the
+    // document's own copy, into the arena for a borrowed text.
+    bool decode_run(std::size_t begin, std::size_t size, std::size_t amp,
+                    std::string_view& decoded);
     bool append_decoded(TextStack& out, std::string_view raw) {
         std::optional<Error> failure = append_entities(out, raw, raw.find('&'));
         return !failure || fail(std::move(*failure));
@@ -412,14 +416,14 @@ bool XmlParser::parse_name(std::string_view& name) {
     return true;
 }
 
-bool XmlParser::decode_in_place(std::size_t begin, std::size_t size, std::size_t amp,
-                                std::string_view& decoded) {
-    InPlaceSink sink{buffer_ + begin};
+bool XmlParser::decode_run(std::size_t begin, std::size_t size, std::size_t amp,
+                           std::string_view& decoded) {
+    char* const out = buffer_ != nullptr ? buffer_ + begin : arena_.allocate(size, 1);
+    InPlaceSink sink{out};
     if (std::optional<Error> failure = append_entities(sink, text_.substr(begin, size), amp)) {
         return fail(std::move(*failure));
     }
-    decoded =
-        std::string_view(buffer_ + begin, static_cast<std::size_t>(sink.out - buffer_) - begin);
+    decoded = std::string_view(out, static_cast<std::size_t>(sink.out - out));
     return true;
 }
 
@@ -495,7 +499,7 @@ bool XmlParser::parse_start_tag(XmlElement& element, bool& self_closing) {
         XmlAttribute attribute{attr, text_.substr(begin, size)};
         if (const void* amp = std::memchr(text_.data() + begin, '&', size)) {
             const auto at = static_cast<std::size_t>(static_cast<const char*>(amp) - text_.data());
-            if (!decode_in_place(begin, size, at - begin, attribute.value)) return false;
+            if (!decode_run(begin, size, at - begin, attribute.value)) return false;
         }
         attributes_.push_back(attribute);
     }
@@ -586,7 +590,7 @@ bool XmlParser::parse_content(std::size_t index, std::size_t depth) {
             if (!has_reference) {
                 add_verbatim(run);
             } else if (!joined && single.empty()) {
-                if (!decode_in_place(pos_, run.size(), run.find('&'), single)) return false;
+                if (!decode_run(pos_, run.size(), run.find('&'), single)) return false;
             } else if (!append_decoded(join(), run)) {
                 return false;
             }
@@ -658,19 +662,36 @@ bool XmlParser::parse_content(std::size_t index, std::size_t depth) {
 constexpr std::size_t TREE_BYTES_PER_TEXT_BYTE = 2;
 constexpr std::size_t MINIMUM_TREE_BYTES = 1024;
 
-Result<XmlDocument> parse_xml(std::string_view text) {
+namespace {
+
+Result<XmlDocument> parse_text(std::string_view text, bool copy) {
     if (text.size() > MAX_XML_BYTES) {
         return Error(Error::Kind::Limit,
                      "XML input exceeds " + std::to_string(MAX_XML_BYTES) + " bytes");
     }
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    XmlArena arena(text.size() + text.size() * TREE_BYTES_PER_TEXT_BYTE + MINIMUM_TREE_BYTES);
-    char* copy = arena.allocate(text.size(), 1);
-    if (!text.empty()) std::memcpy(copy, text.data(), text.size());
-    XmlParser parser(copy, text.size(), arena);
+    XmlArena arena((copy ? text.size() : 0) + text.size() * TREE_BYTES_PER_TEXT_BYTE +
+                   MINIMUM_TREE_BYTES);
+    char* buffer = nullptr;
+    if (copy) {
+        buffer = arena.allocate(text.size(), 1);
+        if (!text.empty()) std::memcpy(buffer, text.data(), text.size());
+        text = std::string_view(buffer, text.size());
+    }
+    XmlParser parser(text, buffer, arena);
     XmlElement root;
     if (!parser.parse_document(root)) return parser.take_error();
     return XmlDocumentBuilder::make(root, arena);
+}
+
+}  // namespace
+
+Result<XmlDocument> parse_xml(std::string_view text) {
+    return parse_text(text, true);
+}
+
+Result<XmlDocument> parse_xml_borrowing(std::string_view text) {
+    return parse_text(text, false);
 }
 
 Result<std::string> decode_entities(std::string_view raw) {

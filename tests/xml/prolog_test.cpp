@@ -11,15 +11,17 @@ namespace {
 
 constexpr std::optional<std::size_t> NONE = std::nullopt;
 
+// A text, whole or only its start, and the offset expected of it (none: cannot tell yet).
+struct PrologCase {
+    const char* name;
+    std::string text;
+    bool complete;
+    std::optional<std::size_t> expected;
+};
+
 TEST(XmlPrologLength, EndsAtTheFirstElementOrWhereThePrologEnds) {
     const std::string subset = "<!DOCTYPE r [ <!ELEMENT r ANY> <?p x?> <!-- c --> ]>";
-    struct Case {
-        const char* name;
-        std::string text;
-        bool complete;
-        std::optional<std::size_t> expected;
-    };
-    const Case cases[] = {
+    const PrologCase cases[] = {
         {"element first", "<r/>", true, 0},
         {"no XML at all", "BT ET", true, 0},
         {"empty", "", true, 0},
@@ -57,13 +59,7 @@ TEST(MarkerWindowStart, CapsThePrologAndDecidesFromItsStart) {
     const std::size_t cap = MAX_PROLOG_ALLOWANCE_BYTES;
     const std::string open_comment = "<!--" + std::string(2 * cap, 'L');
     const std::string long_comment = "<!--" + std::string(cap, 'L') + "--><r/>";
-    struct Case {
-        const char* name;
-        std::string text;
-        bool complete;
-        std::optional<std::size_t> expected;
-    };
-    const Case cases[] = {
+    const PrologCase cases[] = {
         {"short prolog", "<!--a--><r/>", true, 8},
         {"short unterminated comment of a whole text", "<!--a <r/>", true, 0},
         {"short unterminated comment of a start", "<!--a <r/>", false, NONE},
@@ -96,7 +92,7 @@ TEST(XmlPrologLength, DetectionAndParsingAgreeWhereThePrologEnds) {
         bool readable;            // detected as CII and parsed
         const char* parse_error;  // when not readable: the parser's message
     };
-    const Case cases[] = {
+    const PrologCase cases[] = {
         {"declaration and DOCTYPE", "<?xml version=\"1.0\"?><!DOCTYPE r SYSTEM \"r.dtd\">", true,
          nullptr},
         {"DOCTYPE with a nested internal subset", "<!DOCTYPE r [<!ELEMENT r ANY><?p?>]>", true,

@@ -92,7 +92,7 @@ TEST(XmlPrologLength, DetectionAndParsingAgreeWhereThePrologEnds) {
         bool readable;            // detected as CII and parsed
         const char* parse_error;  // when not readable: the parser's message
     };
-    const PrologCase cases[] = {
+    const Case cases[] = {
         {"declaration and DOCTYPE", "<?xml version=\"1.0\"?><!DOCTYPE r SYSTEM \"r.dtd\">", true,
          nullptr},
         {"DOCTYPE with a nested internal subset", "<!DOCTYPE r [<!ELEMENT r ANY><?p?>]>", true,

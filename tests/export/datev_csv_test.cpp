@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -221,7 +222,9 @@ TEST(DatevCsv, PythonCsvReaderReadsEveryExport) {
             }
         }
     }
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "brenmoorwick-datev-test";
+    // Per process: test runs of several checkouts on one machine must not share the folder.
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("brenmoorwick-datev-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     for (std::size_t i = 0; i < invoices.size(); ++i) {

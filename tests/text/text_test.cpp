@@ -34,6 +34,10 @@ TEST(Trim, KeepsCharactersWithoutTheProperty) {
 TEST(AsciiCase, ChangesOnlyAsciiLetters) {
     EXPECT_EQ(ascii_lower("AbZ\xC3\x84\xC3\xA4-1"), "abz\xC3\x84\xC3\xA4-1");
     EXPECT_EQ(ascii_upper("abz\xC3\xA4\xC3\x84-1"), "ABZ\xC3\xA4\xC3\x84-1");
+    EXPECT_TRUE(ascii_equal_ignoring_case("TrUe", "true"));
+    EXPECT_TRUE(ascii_equal_ignoring_case("\xC3\x84-Z", "\xC3\x84-z"));
+    EXPECT_FALSE(ascii_equal_ignoring_case("\xC3\x84", "\xC3\xA4"));  // only ASCII folds
+    EXPECT_FALSE(ascii_equal_ignoring_case("true ", "true"));
 }
 
 TEST(Utf8, ValidationRejectsMalformedSequences) {

@@ -22,6 +22,8 @@ bool is_blank(std::string_view text);
 // Changes only A-Z / a-z; every other byte, non-ASCII ones included, stays as it is.
 std::string ascii_lower(std::string_view text);
 std::string ascii_upper(std::string_view text);
+// True when the two texts are equal once both are ascii_lower'ed; nothing is allocated.
+bool ascii_equal_ignoring_case(std::string_view a, std::string_view b);
 constexpr bool is_ascii_digit(char c) {
     return c >= '0' && c <= '9';
 }

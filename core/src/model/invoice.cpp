@@ -100,7 +100,7 @@ std::string_view document_title(const Invoice& invoice, Language language) {
 }
 
 Language language_from_text(std::string_view text) {
-    return ascii_lower(trim(text)) == "de" ? Language::De : Language::En;
+    return ascii_equal_ignoring_case(trim(text), "de") ? Language::De : Language::En;
 }
 
 }  // namespace brenmoorwick

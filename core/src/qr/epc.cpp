@@ -60,7 +60,7 @@ std::string payload_text(const OptText& preferred, std::string_view fallback, st
 }
 
 bool is_eur(std::string_view currency) {
-    return currency.size() == 3 && ascii_lower(currency) == "eur";
+    return ascii_equal_ignoring_case(currency, "eur");
 }
 
 }  // namespace

@@ -125,6 +125,18 @@ std::string ascii_lower(std::string_view text) {
     return out;
 }
 
+bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (is_ascii_upper(x)) x = static_cast<char>(x - 'A' + 'a');
+        if (is_ascii_upper(y)) y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
 std::string ascii_upper(std::string_view text) {
     std::string out(text);
     for (char& c : out) {

@@ -304,7 +304,7 @@ Party read_ubl_party(const XmlElement& element) {
         std::optional<std::string> company_id = scheme.child_text("CompanyID");
         if (!company_id) return;
         std::optional<std::string> scheme_id = scheme.path_text({"TaxScheme", "ID"});
-        bool vat = scheme_id && ascii_lower(*scheme_id) == "vat";
+        bool vat = scheme_id && ascii_equal_ignoring_case(*scheme_id, "vat");
         (vat ? party.vat_id : party.tax_number) = std::move(*company_id);
     });
     if (const XmlElement* legal = first_child(element, "PartyLegalEntity")) {

@@ -42,15 +42,7 @@ Decimal number_or(const XmlElement& element, XmlPath path, Decimal fallback) {
 }
 
 bool indicator_at(const XmlElement& element, XmlPath path) {
-    const std::string_view text = text_view_at(element, path);
-    constexpr std::string_view TRUE_TEXT = "true";
-    if (text.size() != TRUE_TEXT.size()) return false;
-    for (std::size_t i = 0; i < TRUE_TEXT.size(); ++i) {
-        char c = text[i];
-        if (is_ascii_upper(c)) c = static_cast<char>(c - 'A' + 'a');
-        if (c != TRUE_TEXT[i]) return false;
-    }
-    return true;
+    return ascii_equal_ignoring_case(text_view_at(element, path), "true");
 }
 
 }  // namespace brenmoorwick

@@ -3,9 +3,63 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace brenmoorwick::ffi {
 
 namespace {
+
+#ifdef _WIN32
+
+// Not a C++ thread_local with a destructor: in a MinGW-built DLL the C++ runtime queues such a
+// destructor under a key of its threads library, takes a reference on the DLL for each one, and
+// calls FreeLibrary from inside the loader's thread-exit callbacks. A process whose threads had
+// used the library could then hang in the DLL's process detach. Fiber-local storage has the
+// system free each thread's text when the thread ends (each fiber's, for a program that runs
+// fibers), and FlsFree frees those of threads still alive when the DLL is unloaded.
+INIT_ONCE SLOT_ONCE = INIT_ONCE_STATIC_INIT;
+DWORD SLOT = FLS_OUT_OF_INDEXES;
+
+void WINAPI free_text(void* text) {
+    std::free(text);
+}
+
+BOOL CALLBACK allocate_slot(PINIT_ONCE, void*, void**) {
+    SLOT = FlsAlloc(free_text);
+    return TRUE;
+}
+
+// Without a slot (the process is out of indexes) no message can be stored: the failed result
+// still reaches the caller.
+bool have_slot() {
+    InitOnceExecuteOnce(&SLOT_ONCE, allocate_slot, nullptr, nullptr);
+    return SLOT != FLS_OUT_OF_INDEXES;
+}
+
+// The slot calls succeed with SetLastError(0): the caller's own Windows error code is kept.
+char* stored_text() {
+    if (!have_slot()) return nullptr;
+    const DWORD caller_error = GetLastError();
+    char* text = static_cast<char*>(FlsGetValue(SLOT));
+    SetLastError(caller_error);
+    return text;
+}
+
+void store_text(char* text) {
+    char* old = stored_text();
+    if (old == text) return;
+    const DWORD caller_error = GetLastError();
+    if (SLOT != FLS_OUT_OF_INDEXES && FlsSetValue(SLOT, text)) {
+        std::free(old);
+    } else {
+        std::free(text);
+    }
+    SetLastError(caller_error);
+}
+
+#else
 
 // Created on the thread's first use; its destructor runs when the thread ends.
 struct LastError {
@@ -17,6 +71,17 @@ struct LastError {
 };
 
 thread_local LastError LAST_ERROR;
+
+char* stored_text() {
+    return LAST_ERROR.text;
+}
+
+void store_text(char* text) {
+    std::free(LAST_ERROR.text);
+    LAST_ERROR.text = text;
+}
+
+#endif
 
 }  // namespace
 
@@ -34,17 +99,30 @@ void set_last_error(std::string_view head, std::string_view tail) noexcept {
         }
         text[size] = '\0';
     }
-    std::free(LAST_ERROR.text);
-    LAST_ERROR.text = text;
+    store_text(text);
 }
 
 void clear_last_error() noexcept {
-    std::free(LAST_ERROR.text);
-    LAST_ERROR.text = nullptr;
+    store_text(nullptr);
 }
 
 const char* last_error_text() noexcept {
-    return LAST_ERROR.text;
+    return stored_text();
 }
 
 }  // namespace brenmoorwick::ffi
+
+#ifdef _WIN32
+
+// Unloaded by FreeLibrary (reserved is null): the texts of threads still running are freed, and
+// no callback into this DLL's code is left behind for them. At process exit the other threads
+// are already gone, possibly in the middle of the heap, so nothing is freed then.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr &&
+        brenmoorwick::ffi::SLOT != FLS_OUT_OF_INDEXES) {
+        FlsFree(brenmoorwick::ffi::SLOT);
+    }
+    return TRUE;
+}
+
+#endif

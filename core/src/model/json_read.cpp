@@ -1,8 +1,9 @@
 // Reads canonical invoice JSON, and any hand-written subset of it, into an Invoice.
 //
 // Lenient by design: a key that is missing, null, of the wrong type or blank takes the
-// default of its field, unknown keys are ignored, and only malformed JSON or a root that is not
-// an object fails. In every object the first member with a key is the only one consulted.
+// default of its field, unknown keys are ignored, and only malformed JSON, a root that is not an
+// object or lists of more entries than the bound fail. In every object the first member with a
+// key is the only one consulted.
 
 #include <optional>
 #include <string>

@@ -471,8 +471,8 @@ bool own_mount_namespace() {
     return own;
 }
 
-// A folder with little room left: a small tmpfs filled up but for `room` bytes when this process
-// may mount one, else an ordinary folder whose writers get a file-size limit of `room` bytes.
+// A folder with little room left: a small tmpfs filled up but for ROOM bytes when this process
+// may mount one, else an ordinary folder whose writers get a file-size limit of ROOM bytes.
 class NearlyFullFolder {
   public:
     static constexpr std::size_t ROOM = 8192;
@@ -538,17 +538,14 @@ TEST(Cli, OutputFileIsReplacedOnlyByAWholeResult) {
         {Kind::Link, "symbolic link"},
         {Kind::New, "new path"},
     };
-    static int counter = 0;
     for (const bool full : {true, false}) {
         for (const auto& [kind, name] : kinds) {
             SCOPED_TRACE(std::string(name) + (full ? ", full" : ", with room"));
-            const fs::path root =
-                fs::path(::testing::TempDir()) /
-                ("cli-full-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-            const fs::path outside = root / "outside";
+            CliFiles root;  // outlives the mount inside it
+            const fs::path outside = root.path("outside");
             fs::create_directories(outside);
             std::optional<NearlyFullFolder> disk;
-            fs::path dir = root / "disk";
+            const fs::path dir = root.path("disk");
             if (full) {
                 disk.emplace(dir);
             } else {
@@ -616,8 +613,6 @@ TEST(Cli, OutputFileIsReplacedOnlyByAWholeResult) {
                 EXPECT_TRUE(fs::is_symlink(out));
                 EXPECT_EQ(fs::read_symlink(out), "../disk/out.pdf");
             }
-            disk.reset();
-            fs::remove_all(root);
         }
     }
 }

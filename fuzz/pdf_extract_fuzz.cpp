@@ -1,7 +1,8 @@
-// Feeds arbitrary bytes to the PDF XML extraction. It must return bytes or an Error::Pdf, and
-// agree with a plain form of the same scan that inflates every compressed stream whole before
-// testing it: inflating only the start of a stream must never change the answer, and testing a
-// stream must never inflate more of it than the largest candidate window.
+// Feeds arbitrary bytes to the PDF XML extraction. It must return bytes, an Error::Pdf, or the
+// Error::Limit of an invoice that inflates beyond the limit, and agree with a plain form of the
+// same scan that inflates every compressed stream whole before testing it: inflating only the
+// start of a stream must never change the answer, and testing a stream must never inflate more
+// of it than the largest candidate window.
 
 #include <algorithm>
 #include <cstddef>
@@ -77,7 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (cost.tested_bytes > cost.compressed_streams * (MAX_PROLOG_ALLOWANCE_BYTES + 2048)) {
         std::abort();
     }
-    if (!result.ok() && result.error().kind() != Error::Kind::Pdf) std::abort();
+    if (!result.ok() && result.error().kind() != Error::Kind::Pdf &&
+        result.error().kind() != Error::Kind::Limit) {
+        std::abort();
+    }
     const std::size_t header = pdf.find("%PDF-");
     if (header == std::string_view::npos || header >= 1024) {
         if (result.ok()) std::abort();

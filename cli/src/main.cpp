@@ -155,8 +155,10 @@ Outcome run_command(const std::vector<std::string>& args) {
 }  // namespace brenmoorwick::cli
 
 int main(int argc, char** argv) {
-    // A reader that went away must give the write error message, not kill the program.
+    // A reader that went away, or a file-size limit reached, must give the write error message,
+    // not kill the program.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     brenmoorwick::cli::Outcome message;
     try {
         std::vector<std::string> args(argv, argv + argc);

@@ -1,12 +1,20 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "brenmoorwick/brenmoorwick.hpp"
 #include "support/test_support.hpp"
@@ -416,6 +424,216 @@ TEST(Cli, OutputFileThatCannotBeWritten) {
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err,
               "error: Failed to write '/dev/full': No space left on device (os error 28)\n");
+}
+
+namespace fs = std::filesystem;
+
+// Runs the program with these arguments and no shell; a `file_size_limit` other than 0 is set on
+// the child, which otherwise keeps the signal dispositions of a fresh process.
+CliRun cli_exec(const std::vector<std::string>& args, rlim_t file_size_limit = 0) {
+    static int counter = 0;
+    const std::string base = ::testing::TempDir() + "cli-exec-" + std::to_string(getpid()) + "-" +
+                             std::to_string(counter++);
+    const std::string out_path = base + ".out", err_path = base + ".err";
+    std::vector<char*> argv = {const_cast<char*>(BRENMOORWICK_CLI_PATH)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    CliRun run;
+    pid_t child = fork();
+    if (child < 0) return run;
+    if (child == 0) {
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        if (file_size_limit != 0) {
+            const rlimit limit{file_size_limit, file_size_limit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
+        execv(BRENMOORWICK_CLI_PATH, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = testing::read_file(out_path);
+    run.err = testing::read_file(err_path);
+    std::remove(out_path.c_str());
+    std::remove(err_path.c_str());
+    return run;
+}
+
+// The mounts of this test process are its own: a mount it makes ends with the process, however
+// the test ends, and no other process sees it.
+bool own_mount_namespace() {
+    static const bool own = unshare(CLONE_NEWNS) == 0 &&
+                            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return own;
+}
+
+// A folder with little room left: a small tmpfs filled up but for ROOM bytes when this process
+// may mount one, else an ordinary folder whose writers get a file-size limit of ROOM bytes.
+class NearlyFullFolder {
+  public:
+    static constexpr std::size_t ROOM = 8192;
+
+    explicit NearlyFullFolder(const fs::path& dir) : dir_(dir) {
+        fs::create_directories(dir_);
+        mounted_ = own_mount_namespace() &&
+                   mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=1m,mode=0755") == 0;
+    }
+    ~NearlyFullFolder() {
+        if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+    }
+    // Once the folder holds its files: takes all the space but ROOM bytes.
+    void fill() {
+        if (!mounted_) return;
+        const std::string filler = (dir_ / ".filler").string();
+        int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string block(4096, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        close(fd);
+        std::error_code ignored;
+        fs::resize_file(filler, fs::file_size(filler) - ROOM, ignored);
+    }
+    rlim_t file_size_limit() const { return mounted_ ? 0 : ROOM; }
+    std::string error_text() const {
+        return mounted_ ? "No space left on device (os error 28)" : "File too large (os error 27)";
+    }
+
+  private:
+    fs::path dir_;
+    bool mounted_ = false;
+};
+
+fs::perms mode_of(const std::string& path) {
+    return fs::status(path).permissions();
+}
+
+// The names in a folder, a filler of NearlyFullFolder left out.
+std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> out;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().filename() != ".filler") out.insert(entry.path().filename().string());
+    }
+    return out;
+}
+
+// The -o file is replaced only by a whole result: on a disk that fills up halfway through the
+// write, or under a file-size limit, the old bytes, mode and links stay and no stray file is
+// left; with room the new bytes arrive under the old mode, and a link stays a link.
+TEST(Cli, OutputFileIsReplacedOnlyByAWholeResult) {
+    const std::string json = invoice_to_json(preset_b2b_de());
+    const std::string pdf = convert_input(json, "pdf").value();
+    ASSERT_GT(pdf.size(), 4 * NearlyFullFolder::ROOM);
+    const std::string old_bytes = "earlier result";
+    const mode_t mask = umask(0);
+    umask(mask);
+
+    enum class Kind { Existing, Input, Link, New };
+    const std::pair<Kind, const char*> kinds[] = {
+        {Kind::Existing, "existing file"},
+        {Kind::Input, "the input itself"},
+        {Kind::Link, "symbolic link"},
+        {Kind::New, "new path"},
+    };
+    for (const bool full : {true, false}) {
+        for (const auto& [kind, name] : kinds) {
+            SCOPED_TRACE(std::string(name) + (full ? ", full" : ", with room"));
+            CliFiles root;  // outlives the mount inside it
+            const fs::path outside = root.path("outside");
+            fs::create_directories(outside);
+            std::optional<NearlyFullFolder> disk;
+            const fs::path dir = root.path("disk");
+            if (full) {
+                disk.emplace(dir);
+            } else {
+                fs::create_directories(dir);
+            }
+            const auto add = [](const fs::path& path, const std::string& bytes, mode_t mode) {
+                std::FILE* file = std::fopen(path.c_str(), "wb");
+                std::fwrite(bytes.data(), 1, bytes.size(), file);
+                std::fclose(file);
+                chmod(path.c_str(), mode);
+            };
+            const std::string input = (dir / "in.json").string();
+            add(input, json, 0604);
+            std::string out = (dir / "out.pdf").string();
+            std::string target = out;  // the file that holds the result
+            std::string before = old_bytes;
+            mode_t mode = 0640;
+            switch (kind) {
+                case Kind::Existing:
+                    add(out, old_bytes, mode);
+                    break;
+                case Kind::Input:
+                    out = target = input;
+                    before = json;
+                    mode = 0604;
+                    break;
+                case Kind::Link:
+                    // Relative, and from another folder: the file is replaced where it lies.
+                    add(out, old_bytes, mode);
+                    out = (outside / "link.pdf").string();
+                    fs::create_symlink("../disk/out.pdf", out);
+                    break;
+                case Kind::New:
+                    mode = 0666 & ~mask;
+                    break;
+            }
+            if (disk) disk->fill();
+            const std::set<std::string> names = names_in(dir), outside_names = names_in(outside);
+
+            CliRun run = cli_exec({"convert", input, "--to", "pdf", "-o", out},
+                                  disk ? disk->file_size_limit() : 0);
+            if (full) {
+                EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(run.err,
+                          "error: Failed to write '" + out + "': " + disk->error_text() + "\n");
+                if (kind == Kind::New) {
+                    EXPECT_FALSE(fs::exists(target));
+                } else {
+                    EXPECT_EQ(testing::read_file(target), before);
+                    EXPECT_EQ(mode_of(target), static_cast<fs::perms>(mode));
+                }
+                EXPECT_EQ(names_in(dir), names);
+            } else {
+                EXPECT_EQ(run.status, 0) << run.err;
+                EXPECT_EQ(run.err,
+                          "Wrote " + std::to_string(pdf.size()) + " bytes -> " + out + "\n");
+                EXPECT_TRUE(testing::read_file(target) == pdf);
+                EXPECT_EQ(mode_of(target), static_cast<fs::perms>(mode));
+                std::set<std::string> expected = names;
+                if (kind == Kind::New) expected.insert("out.pdf");
+                EXPECT_EQ(names_in(dir), expected);
+            }
+            EXPECT_EQ(names_in(outside), outside_names);
+            if (kind == Kind::Link) {
+                EXPECT_TRUE(fs::is_symlink(out));
+                EXPECT_EQ(fs::read_symlink(out), "../disk/out.pdf");
+            }
+        }
+    }
+}
+
+// A file-size limit is a write error like a full disk: a message and status 1, not the signal
+// that would end the program without a word; a special file as -o is written as it stands.
+TEST(Cli, FileSizeLimitIsAWriteError) {
+    CliFiles files;
+    const std::string input = files.add("in.json", invoice_to_json(preset_b2b_de()));
+    const std::string out = files.path("out.pdf");
+    CliRun limited = cli("generate-pdf '" + input + "' -o '" + out + "'", "ulimit -f 8; ");
+    EXPECT_EQ(limited.status, 1);
+    EXPECT_EQ(limited.err, "error: Failed to write '" + out + "': File too large (os error 27)\n");
+    EXPECT_FALSE(fs::exists(out));
+    CliRun to_stdout = cli("generate-pdf '" + input + "' >'" + out + "'", "ulimit -f 8; ");
+    EXPECT_EQ(to_stdout.status, 1);
+    EXPECT_EQ(to_stdout.err, "error: stdout write error: File too large (os error 27)\n");
+
+    CliRun device = cli("preset -o /dev/stdout");
+    EXPECT_EQ(device.status, 0);
+    EXPECT_EQ(device.out, invoice_to_json(preset_b2b_de()));
 }
 
 }  // namespace

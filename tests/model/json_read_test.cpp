@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "brenmoorwick/json.hpp"
 #include "brenmoorwick/model.hpp"
@@ -473,6 +474,57 @@ TEST(JsonRead, WrittenTotalsAreKeptUnlessRecalculationIsAsked) {
     EXPECT_EQ(zeros.totals, Totals{});
     ASSERT_EQ(zeros.tax_breakdowns.size(), 1u);
     EXPECT_EQ(zeros.tax_breakdowns[0].tax_amount, dec("3"));
+}
+
+// A JSON array of `count` copies of `element`.
+std::string repeated(std::string_view element, std::size_t count) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) out += ',';
+        out += element;
+    }
+    return out + "]";
+}
+
+// All the lists the reader takes share one bound, elements it skips included; what it does not
+// read (an unknown key, a repeated key, the warnings) costs nothing and is not counted.
+TEST(JsonRead, ListsHoldAtMost100000EntriesInAll) {
+    const std::string limit = "Limit exceeded: JSON list entry count exceeds 100000";
+    ASSERT_EQ(MAX_JSON_LIST_ENTRIES, 100000u);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const std::string lines = "\"lines\":" + repeated("{}", 60000);
+    const std::string spread = "{\"notes\":" + repeated("\"n\"", 1) +
+                               ",\"preceding_invoices\":" + repeated("{\"number\":\"1\"}", 2) +
+                               ",\"payment_means\":" + repeated("{}", 3) +
+                               ",\"allowances_charges\":" + repeated("{}", 4) +
+                               ",\"tax_breakdowns\":" + repeated("{}", 5) + ",\"lines\":";
+    const std::vector<Case> cases = {
+        {"two lists at the bound", "{" + lines + ",\"notes\":" + repeated("\"n\"", 40000) + "}",
+         "parsed"},
+        {"two lists over it", "{" + lines + ",\"notes\":" + repeated("\"n\"", 40001) + "}", limit},
+        {"notes read first, lines over it",
+         "{\"notes\":" + repeated("\"n\"", 40001) + "," + lines + "}", limit},
+        {"every list at the bound", spread + repeated("{}", 100000 - 15) + "}", "parsed"},
+        {"every list over it", spread + repeated("{}", 100000 - 14) + "}", limit},
+        {"skipped elements count", "{\"lines\":" + repeated("0", 100001) + "}", limit},
+        {"lists not read",
+         "{\"conversion_warnings\":" + repeated("\"w\"", 100001) +
+             ",\"extra\":" + repeated("{}", 100001) + ",\"lines\":[{}]" +
+             ",\"lines\":" + repeated("{}", 100001) + "}",
+         "parsed"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(error_of(c.text), c.expected) << c.name;
+    }
+    const Invoice at_bound = read(cases[0].text);
+    EXPECT_EQ(at_bound.lines.size(), 60000u);
+    EXPECT_EQ(at_bound.notes.size(), 40000u);
+    EXPECT_EQ(at_bound.lines.back().name, "Item 60000");
+    EXPECT_EQ(read(cases[6].text).lines.size(), 1u);
 }
 
 }  // namespace

@@ -233,6 +233,22 @@ TEST(ExtractXmlFromPdf, StreamFailingAfterItsWindowIsSkipped) {
               "ok: " + CII + "0");
 }
 
+// An invoice that is there but inflates beyond the limit is reported as too large, not as
+// missing; a candidate that reads still wins over it.
+TEST(ExtractXmlFromPdf, CandidateBeyondTheInflateLimitIsALimit) {
+    const std::string head = CII + "<!--";
+    const auto stream = [&](std::size_t size) {
+        return object(FLATE_MARKED, testing::zlib_fixed_huffman(head, size - head.size()));
+    };
+    const auto at_limit = extract_xml_from_pdf(pdf({stream(MAX_INFLATE_OUTPUT)}));
+    ASSERT_TRUE(at_limit.ok()) << at_limit.error().to_string();
+    EXPECT_EQ(at_limit.value().size(), MAX_INFLATE_OUTPUT);
+    const std::string over = stream(MAX_INFLATE_OUTPUT + 1);
+    EXPECT_EQ(extracted(pdf({over})),
+              "Limit exceeded: Embedded XML stream inflates to more than 67108864 bytes");
+    EXPECT_EQ(extracted(pdf({over, SPACER + object("", CII)})), "ok: " + CII);
+}
+
 // Every hybrid invoice of the corpus gives, byte for byte, the XML attachment pdfdetach saves.
 TEST(ExtractXmlFromPdf, CorpusEqualsPdfdetach) {
     const std::string corpus = BRENMOORWICK_CORPUS_DIR;

@@ -199,6 +199,11 @@ void recalculate(Invoice& invoice);
 // Canonical JSON: one compact line, keys in a fixed order, every Decimal a string. The reader is
 // lenient: what is missing, null, of the wrong type or blank keeps the field's default.
 
+// The most entries the reader takes from all the invoice's lists together (lines, notes,
+// breakdowns and the rest), as the XML readers are bounded by their element limit; more is an
+// Error::Limit.
+inline constexpr std::size_t MAX_JSON_LIST_ENTRIES = 100000;
+
 std::string invoice_to_json(const Invoice& invoice);
 Result<Invoice> invoice_from_json(std::string_view text);
 

@@ -1,8 +1,9 @@
 // Reads canonical invoice JSON, and any hand-written subset of it, into an Invoice.
 //
 // Lenient by design: a key that is missing, null, of the wrong type or blank takes the
-// default of its field, unknown keys are ignored, and only malformed JSON or a root that is not
-// an object fails. In every object the first member with a key is the only one consulted.
+// default of its field, unknown keys are ignored, and only malformed JSON, a root that is not an
+// object or lists of more entries than the bound fail. In every object the first member with a
+// key is the only one consulted.
 
 #include <optional>
 #include <string>
@@ -53,11 +54,17 @@ Decimal decimal_default(Default&& fallback) {
     }
 }
 
+// The list entries one invoice may still take, shared by the readers of all its objects.
+struct ListBudget {
+    std::size_t left = MAX_JSON_LIST_ENTRIES;
+    bool exceeded = false;
+};
+
 // Walks the member lists of json_members.hpp over the members of one JSON object, storing what
 // each key gives into a record that starts from its defaults.
 class MemberReader {
   public:
-    explicit MemberReader(Members members) : members_(members) {}
+    MemberReader(Members members, ListBudget& budget) : members_(members), budget_(budget) {}
 
     // False when a required text was missing: the record is then left out.
     bool complete() const { return complete_; }
@@ -127,7 +134,7 @@ class MemberReader {
         std::optional<Members> nested = object_member(members_, key);
         if (!nested) return;
         T fresh{};
-        MemberReader inner(*nested);
+        MemberReader inner(*nested, budget_);
         members(fresh, inner);
         field = std::move(fresh);
     }
@@ -146,6 +153,14 @@ class MemberReader {
         field.clear();
         std::optional<JsonValue> value = find_member(members_, key);
         if (!value || !value->is_array()) return;
+        // Every element counts, read or skipped: three bytes of text must not buy a record of
+        // a kilobyte, or its share of a rendered page, beyond the bound.
+        const std::size_t entries = value->elements().size();
+        if (budget_.exceeded || entries > budget_.left) {
+            budget_.exceeded = true;
+            return;
+        }
+        budget_.left -= entries;
         field.reserve(object_count(value->elements()));
         std::size_t position = 0;
         for (const JsonValue element : value->elements()) {
@@ -162,7 +177,7 @@ class MemberReader {
                 record.id = std::to_string(position);
                 record.name = "Item " + record.id;
             }
-            MemberReader inner(element.members());
+            MemberReader inner(element.members(), budget_);
             members(record, inner);
             if (inner.complete()) field.push_back(std::move(record));
         }
@@ -186,6 +201,7 @@ class MemberReader {
     }
 
     Members members_;
+    ListBudget& budget_;
     bool complete_ = true;
     bool totals_given_ = false;
 };
@@ -222,7 +238,8 @@ std::optional<Decimal> json_get_decimal(Members members, std::string_view key) {
 
 Party party_from_json(Members members) {
     Party party;
-    MemberReader reader(members);
+    ListBudget budget;
+    MemberReader reader(members, budget);
     json_members::party(party, reader);
     return party;
 }
@@ -245,8 +262,13 @@ Result<Invoice> invoice_from_json(std::string_view text) {
     }
 
     Invoice invoice = default_invoice();
-    MemberReader reader(root.members());
+    ListBudget budget;
+    MemberReader reader(root.members(), budget);
     json_members::invoice(invoice, reader);
+    if (budget.exceeded) {
+        return Error(Error::Kind::Limit,
+                     "JSON list entry count exceeds " + std::to_string(MAX_JSON_LIST_ENTRIES));
+    }
 
     // Written totals are kept, with the line amounts and breakdowns they belong to, unless
     // the input asks for recalculation; without totals there is nothing to keep.

@@ -126,9 +126,9 @@ std::string_view dictionary_of(std::string_view pdf, const Stream& stream) {
 }
 
 // The decoded content of a stream that is a candidate; none for any other stream, one that
-// does not inflate included.
+// does not inflate included. `too_large` is set for a candidate that inflates beyond the limit.
 std::optional<std::string> candidate_content(std::string_view pdf, const Stream& stream,
-                                             PdfScanCost& cost) {
+                                             PdfScanCost& cost, bool& too_large) {
     const std::string_view data =
         pdf.substr(stream.data_begin, stream.data_end - stream.data_begin);
     if (!contains(dictionary_of(pdf, stream), FLATE)) {
@@ -144,7 +144,9 @@ std::optional<std::string> candidate_content(std::string_view pdf, const Stream&
     }
     // The rest is inflated only for a stream that is returned; one that fails further on is
     // skipped like any unreadable stream.
-    if (!reader.inflate_to(std::numeric_limits<std::size_t>::max()).ok()) {
+    auto rest = reader.inflate_to(std::numeric_limits<std::size_t>::max());
+    if (!rest.ok()) {
+        too_large = too_large || rest.error().kind() == Error::Kind::Limit;
         return std::nullopt;
     }
     return reader.take();
@@ -178,15 +180,21 @@ Result<std::string> extract_xml_from_pdf(std::string_view pdf, PdfScanCost& cost
     // A marked candidate anywhere wins over every unmarked one, and the first in file order wins
     // among each kind: the marked streams are tried first, so the fonts and images that fill a
     // hybrid PDF are never inflated when the embedded file is a candidate.
+    bool too_large = false;
     for (const bool marked : {true, false}) {
         for (const Found& found : streams) {
             if (found.marked != marked) {
                 continue;
             }
-            if (auto xml = candidate_content(pdf, found.stream, cost)) {
+            if (auto xml = candidate_content(pdf, found.stream, cost, too_large)) {
                 return std::move(*xml);
             }
         }
+    }
+    // An invoice that is there but too large to read is not reported as missing.
+    if (too_large) {
+        return Error(Error::Kind::Limit, "Embedded XML stream inflates to more than " +
+                                             std::to_string(MAX_INFLATE_OUTPUT) + " bytes");
     }
     return Error(Error::Kind::Pdf,
                  "No embedded ZUGFeRD / Factur-X / XRechnung XML stream found in PDF");

@@ -288,7 +288,9 @@ TEST(CiiRead, TotalsAreTakenAsWritten) {
     }
 }
 
-TEST(CiiRead, PaymentMeansShareTheReferenceAndFindTheAccount) {
+// The payee's account is the one to pay into; a direct debit's payer account is the buyer's own,
+// and is never taken for it.
+TEST(CiiRead, PaymentMeansShareTheReferenceAndTakeOnlyThePayeeAccount) {
     Invoice invoice = read_settlement(
         "<PaymentReference> REF-1 </PaymentReference>"
         "<SpecifiedTradeSettlementPaymentMeans><TypeCode>30</TypeCode><Information>i</Information>"
@@ -296,13 +298,19 @@ TEST(CiiRead, PaymentMeansShareTheReferenceAndFindTheAccount) {
         "<AccountName>Acme</AccountName></PayeePartyCreditorFinancialAccount>"
         "<PayeeSpecifiedCreditorFinancialInstitution><BICID>BIC</BICID>"
         "</PayeeSpecifiedCreditorFinancialInstitution></SpecifiedTradeSettlementPaymentMeans>"
-        "<SpecifiedTradeSettlementPaymentMeans>"
+        "<SpecifiedTradeSettlementPaymentMeans><TypeCode>59</TypeCode>"
         "<PayerPartyDebtorFinancialAccount><IBANID>DE02</IBANID></PayerPartyDebtorFinancialAccount>"
-        "</SpecifiedTradeSettlementPaymentMeans>");
+        "</SpecifiedTradeSettlementPaymentMeans>"
+        "<SpecifiedTradeSettlementPaymentMeans>"
+        "<PayerPartyDebtorFinancialAccount><ProprietaryID>P-2</ProprietaryID>"
+        "</PayerPartyDebtorFinancialAccount>"
+        "<PayeePartyCreditorFinancialAccount><IBANID>DE03</IBANID>"
+        "</PayeePartyCreditorFinancialAccount></SpecifiedTradeSettlementPaymentMeans>");
     EXPECT_EQ(invoice.payment_means,
               (std::vector<PaymentMeans>{
                   {"30", "i", "REF-1", "P-1", "Acme", "BIC"},
-                  {"58", std::nullopt, "REF-1", "DE02", std::nullopt, std::nullopt}}));
+                  {"59", std::nullopt, "REF-1", std::nullopt, std::nullopt, std::nullopt},
+                  {"58", std::nullopt, "REF-1", "DE03", std::nullopt, std::nullopt}}));
 }
 
 TEST(CiiRead, PartyRegistrationsContactAndEndpoint) {
@@ -388,9 +396,8 @@ TEST(CiiRead, WarningsForContentTheModelCannotHold) {
         "CII ApplicableTradeSettlementFinancialCard (BG-18 payment card details) is not preserved "
         "in canonical UBL/JSON conversion.";
     const std::string debit =
-        "CII Direct Debit mandate/creditor reference (BG-19) is not preserved in canonical "
-        "UBL/JSON "
-        "conversion.";
+        "CII Direct Debit mandate/creditor reference and debited account (BG-19, BT-91) are not "
+        "preserved in canonical UBL/JSON conversion.";
     const std::string representative =
         "CII SellerTaxRepresentativeTradeParty (BG-11) is not preserved in canonical UBL/JSON "
         "conversion.";
@@ -410,6 +417,13 @@ TEST(CiiRead, WarningsForContentTheModelCannotHold) {
         "ApplicableTradeSettlementFinancialCard>"
         "</SpecifiedTradeSettlementPaymentMeans>";
 
+    auto debtor_means = [](const std::string& id) {
+        return "<SpecifiedTradeSettlementPaymentMeans><TypeCode>59</TypeCode>"
+               "<PayerPartyDebtorFinancialAccount><" +
+               id + ">DE02</" + id +
+               "></PayerPartyDebtorFinancialAccount></SpecifiedTradeSettlementPaymentMeans>";
+    };
+
     struct Case {
         std::string transaction;
         std::vector<std::string> warnings;
@@ -427,6 +441,19 @@ TEST(CiiRead, WarningsForContentTheModelCannotHold) {
          {debit}},
         {"<ApplicableHeaderTradeSettlement><CreditorReferenceID> </CreditorReferenceID>"
          "</ApplicableHeaderTradeSettlement>",
+         {}},
+        // The debited account alone, in either form, and twice with a mandate: one warning.
+        {"<ApplicableHeaderTradeSettlement>" + debtor_means("IBANID") +
+             "</ApplicableHeaderTradeSettlement>",
+         {debit}},
+        {"<ApplicableHeaderTradeSettlement>" + debtor_means("ProprietaryID") +
+             debtor_means("IBANID") +
+             "<SpecifiedTradePaymentTerms><DirectDebitMandateID>M1</DirectDebitMandateID>"
+             "</SpecifiedTradePaymentTerms></ApplicableHeaderTradeSettlement>",
+         {debit}},
+        {"<ApplicableHeaderTradeSettlement><SpecifiedTradeSettlementPaymentMeans>"
+         "<PayerPartyDebtorFinancialAccount><IBANID> </IBANID></PayerPartyDebtorFinancialAccount>"
+         "</SpecifiedTradeSettlementPaymentMeans></ApplicableHeaderTradeSettlement>",
          {}},
     };
     for (const Case& c : cases) {

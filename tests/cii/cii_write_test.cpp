@@ -133,7 +133,9 @@ TEST(CiiWrite, ProfilesBelowBasicCarryNoLines) {
     }
 }
 
-TEST(CiiWrite, CategoryOCarriesNoRate) {
+// Category "O" forbids a rate on lines, allowances and charges; a tax breakdown keeps its rate as
+// stored, whatever its category.
+TEST(CiiWrite, CategoryOCarriesNoRateButItsBreakdownDoes) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"O", false}, {"o", false}, {"O ", true}, {" O", true}, {"Z", true}, {"", true}};
     for (const auto& [category, has_rate] : cases) {
@@ -159,11 +161,13 @@ TEST(CiiWrite, CategoryOCarriesNoRate) {
 
         const XmlElement* settlement =
             transaction(root).child_by_path({"ApplicableHeaderTradeSettlement"});
-        std::vector<std::string> tax_shape = {"CalculatedAmount", "TypeCode",
-                                              "ExemptionReason",  "BasisAmount",
-                                              "CategoryCode",     "ExemptionReasonCode"};
-        if (has_rate) tax_shape.push_back("RateApplicablePercent");
+        const std::vector<std::string> tax_shape = {"CalculatedAmount",     "TypeCode",
+                                                    "ExemptionReason",      "BasisAmount",
+                                                    "CategoryCode",         "ExemptionReasonCode",
+                                                    "RateApplicablePercent"};
         EXPECT_EQ(shape(settlement->child_by_path({"ApplicableTradeTax"})), tax_shape)
+            << "'" << category << "'";
+        EXPECT_EQ(settlement->path_text({"ApplicableTradeTax", "RateApplicablePercent"}), "7")
             << "'" << category << "'";
         EXPECT_EQ(settlement->path_text({"ApplicableTradeTax", "CategoryCode"}).value_or(""),
                   std::string(trim(category)));

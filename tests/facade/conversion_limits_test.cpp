@@ -71,6 +71,8 @@ const Lost LOST[] = {
      "ApplicableTradeSettlementFinancialCard", "ubl", "CardAccount", "BG-18"},
     {"direct debit", "cii/zfc__EN16931_SEPA_Prenotification.cii.xml", "CreditorReferenceID", "ubl",
      "PaymentMandate", "BG-19"},
+    {"debited account", "cii/kosit-ts-standard__03.04a-INVOICE_uncefact.xml",
+     "PayerPartyDebtorFinancialAccount", "cii", "PayeePartyCreditorFinancialAccount", "BT-91"},
     {"tax representative", "cii/cen__CII_business_example_01.xml",
      "SellerTaxRepresentativeTradeParty", "ubl", "TaxRepresentativeParty", "BG-11"},
     {"binary attachment", "cii/cen__CII_business_example_01.xml", "AttachmentBinaryObject", "ubl",

@@ -30,6 +30,7 @@ namespace fs = std::filesystem;
 
 const std::string CORPUS = BRENMOORWICK_CORPUS_DIR;
 const std::string SAXON = "/usr/share/java/Saxon-HE.jar";
+const std::string FIXTURES = BRENMOORWICK_SOURCE_DIR "/tests/fixtures/invoices";
 
 // One invoice to convert: a corpus file, or an example invoice as canonical JSON.
 struct Source {
@@ -57,11 +58,6 @@ const std::vector<Excused> EN16931_EXCUSED = {
 };
 
 const std::vector<Excused> XRECHNUNG_EXCUSED = {
-    {"BR-DE-14",
-     {"cii__kosit-ts-cius__01.05_minimal_test_uncefact.xml",
-      "cii__kosit-ts-standard__01.04a-INVOICE_uncefact.xml",
-      "ubl__kosit-ts-standard__01.04a-INVOICE_ubl.xml"},
-     "both writers leave out the rate (BT-119) of a category \"O\" breakdown"},
     {"BR-DE-24-a",
      {"cii__kosit-ts-cius__01.03_comprehensive_test_uncefact.xml",
       "cii__kosit-ts-standard__03.02a-INVOICE_uncefact.xml",
@@ -82,11 +78,6 @@ const std::vector<Excused> XRECHNUNG_EXCUSED = {
       "ubl__kosit-ts-standard__03.01a-INVOICE_ubl.xml",
       "ubl__kosit-ts-standard__03.04a-INVOICE_ubl.xml"},
      "the direct debit mandate reference (BT-89) is not in the invoice model"},
-    {"BR-DE-25-b",
-     {"cii__kosit-ts-standard__03.01a-INVOICE_uncefact.xml",
-      "cii__kosit-ts-standard__03.04a-INVOICE_uncefact.xml"},
-     "the CII reader takes a direct debit's payer account as the IBAN, which the writers give as "
-     "the payee's account (BG-17)"},
     {"BR-DE-CVD-02",
      {"cii__kosit-ts-cvd__02.01a-cvd_INVOICE_uncefact.xml"},
      "the tender or lot reference (BT-17) is not in the invoice model"},
@@ -144,6 +135,12 @@ class OfficialRules : public ::testing::Test {
                 Source source{std::string(syntax) + "__" + file.filename().string(), syntax, file};
                 add(source, testing::read_file(file.string()));
             }
+        }
+        // What the corpus lacks: an XRechnung whose payment terms end in cash discount lines.
+        for (const char* file : {"xrechnung_skonto.cii.xml"}) {
+            const fs::path path = fs::path(FIXTURES) / file;
+            Source source{std::string("fixture__") + file, "cii", path};
+            add(source, testing::read_file(path.string()));
         }
         for (const char* name :
              {"b2b_de", "b2g_xrechnung", "reverse_charge", "kleinunternehmer", "credit_note"}) {

@@ -12,6 +12,7 @@ namespace brenmoorwick {
 namespace {
 
 constexpr const char* IBAN = "DE21012345670001042026";
+constexpr const char* OTHER_IBAN = "DE89370400440532013000";
 constexpr const char* SELLER = "Alpenglühen Software GmbH";
 
 std::string payload(std::string_view bic, std::string_view name, std::string_view iban,
@@ -95,6 +96,19 @@ TEST(EpcPayload, TableOfInvoicesAndTheirPayloads) {
         {"amount 1234567.5",
          [] { return b2b([](Invoice& i) { i.totals.payable_amount = amount("1234567.5"); }); },
          payload("ALPGDEM1XXX", SELLER, IBAN, "1234567.50", "RE-2026-1042")},
+        // At most 999999999.99 as written: the amount is judged after rounding to cents.
+        {"amount 999999999.99",
+         [] { return b2b([](Invoice& i) { i.totals.payable_amount = amount("999999999.99"); }); },
+         payload("ALPGDEM1XXX", SELLER, IBAN, "999999999.99", "RE-2026-1042")},
+        {"amount 999999999.994",
+         [] { return b2b([](Invoice& i) { i.totals.payable_amount = amount("999999999.994"); }); },
+         payload("ALPGDEM1XXX", SELLER, IBAN, "999999999.99", "RE-2026-1042")},
+        {"amount 999999999.995, written 1000000000.00",
+         [] { return b2b([](Invoice& i) { i.totals.payable_amount = amount("999999999.995"); }); },
+         std::nullopt},
+        {"amount 1000000000.00",
+         [] { return b2b([](Invoice& i) { i.totals.payable_amount = amount("1000000000.00"); }); },
+         std::nullopt},
 
         // The payment means: the first with a non-blank IBAN, and only that one.
         {"no IBAN, blank IBAN, valid IBAN",
@@ -114,6 +128,23 @@ TEST(EpcPayload, TableOfInvoicesAndTheirPayloads) {
          std::nullopt},
         {"no payment means", [] { return b2b([](Invoice& i) { i.payment_means.clear(); }); },
          std::nullopt},
+
+        // A direct debit names the buyer's own account: never a transfer to it.
+        {"SEPA direct debit with a payee IBAN, then a transfer with an IBAN",
+         [] {
+             return b2b([](Invoice& i) {
+                 PaymentMeans debit = means_with_iban(IBAN);
+                 debit.type_code = "59";
+                 i.payment_means = {debit, means_with_iban(OTHER_IBAN)};
+             });
+         },
+         payload("", SELLER, OTHER_IBAN, "4249.40", "RE-2026-1042")},
+        {"direct debit only, its code written with blanks",
+         [] { return b2b_means([](PaymentMeans& m) { m.type_code = " 49 "; }); }, std::nullopt},
+        {"SEPA direct debit only",
+         [] { return b2b_means([](PaymentMeans& m) { m.type_code = "59"; }); }, std::nullopt},
+        {"a code that only begins with 59 is no direct debit",
+         [] { return b2b_means([](PaymentMeans& m) { m.type_code = "591"; }); }, b2b_payload},
         {"IBAN in lower case with blanks and hyphens, BIC in lower case with blanks",
          [] {
              return b2b_means([](PaymentMeans& m) {

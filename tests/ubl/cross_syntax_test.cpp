@@ -11,7 +11,9 @@
 
 #include "brenmoorwick/cii.hpp"
 #include "brenmoorwick/model.hpp"
+#include "brenmoorwick/text.hpp"
 #include "brenmoorwick/ubl.hpp"
+#include "brenmoorwick/xml.hpp"
 #include "support/test_support.hpp"
 #include "ubl/ubl_test_support.hpp"
 
@@ -26,9 +28,9 @@ using testing::read_file;
 
 // An invoice read from CII, after write_ubl and read_ubl. Besides the UBL round trip itself
 // (warnings, "EM" for a missing endpoint scheme, "S" for a document allowance without category,
-// no category on line allowances, no rate for category "O", a trading name standing in for an
-// empty name), a credit note loses its due date and project reference: the UBL 2.1 CreditNote
-// has neither element at its head.
+// no category on line allowances, no rate for a line or allowance of category "O", a trading
+// name standing in for an empty name), a credit note loses its due date and project reference:
+// the UBL 2.1 CreditNote has neither element at its head.
 Invoice cii_after_ubl(const Invoice& from_cii) {
     return after_ubl_round_trip(from_cii);
 }
@@ -51,9 +53,6 @@ Invoice ubl_after_cii(Invoice invoice) {
     for (Note& note : invoice.notes) note.content = std::string(trim(note.content));
     for (Party* party : {&invoice.seller, &invoice.buyer}) {
         if (party->endpoint_id && !party->endpoint_scheme) party->endpoint_scheme = "EM";
-    }
-    for (TaxBreakdown& breakdown : invoice.tax_breakdowns) {
-        if (is_category_o(breakdown.category_code)) breakdown.rate_percent = Decimal::zero();
     }
     for (AllowanceCharge& record : invoice.allowances_charges) {
         if (!record.tax_category) record.tax_category = "S";
@@ -142,6 +141,52 @@ TEST(CrossSyntax, FieldsThatCannotSurvive) {
     EXPECT_TRUE(basic_wl.lines.empty());
     EXPECT_EQ(basic_wl.totals.line_extension_amount, Decimal::zero());
     EXPECT_EQ(basic_wl, ubl_after_cii(invoice));
+}
+
+// The readers trim the payment terms; a last line in the structured form "#...#" (cash discount
+// terms) needs the line feed after it back. Both writers give it, and the readers take the text
+// back as stored.
+TEST(CrossSyntax, PaymentTermsEndingInAStructuredLineGetTheirLineFeed) {
+    const std::string skonto =
+        "#SKONTO#TAGE=7#PROZENT=2.00#\n#SKONTO#TAGE=14#PROZENT=1.00#\n"
+        "#SKONTO#TAGE=30#PROZENT=0.00#";
+    struct Case {
+        std::string stored;
+        std::string written;
+    };
+    const Case cases[] = {
+        {skonto, skonto + "\n"},
+        {"Zahlbar innerhalb von 30 Tagen.\n#SKONTO#TAGE=14#PROZENT=2.00#",
+         "Zahlbar innerhalb von 30 Tagen.\n#SKONTO#TAGE=14#PROZENT=2.00#\n"},
+        {"#SKONTO#TAGE=14#PROZENT=2.00#\nZahlbar netto.",
+         "#SKONTO#TAGE=14#PROZENT=2.00#\nZahlbar netto."},
+        {"#SKONTO#TAGE=14#PROZENT=2.00", "#SKONTO#TAGE=14#PROZENT=2.00"},
+        {"SKONTO#TAGE=14#PROZENT=2.00#", "SKONTO#TAGE=14#PROZENT=2.00#"},
+        // Already ended (canonical JSON keeps what it is given): no second line feed.
+        {skonto + "\n", skonto + "\n"},
+        {"30 Tage netto", "30 Tage netto"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        Invoice invoice = preset_b2g_xrechnung();
+        invoice.payment_terms = c.stored;
+        const std::string cii = write_cii(invoice);
+        const std::string ubl = write_ubl(invoice);
+        const XmlDocument cii_root = parse_xml(cii).value();
+        const XmlDocument ubl_root = parse_xml(ubl).value();
+        const XmlElement* description = cii_root.root().child_by_path(
+            {"SupplyChainTradeTransaction", "ApplicableHeaderTradeSettlement",
+             "SpecifiedTradePaymentTerms", "Description"});
+        const XmlElement* note = ubl_root.root().child_by_path({"PaymentTerms", "Note"});
+        ASSERT_NE(description, nullptr) << c.stored;
+        ASSERT_NE(note, nullptr) << c.stored;
+        EXPECT_EQ(description->text, c.written) << c.stored;
+        EXPECT_EQ(note->text, c.written) << c.stored;
+        if (c.stored == trim(c.stored) && !c.stored.empty()) {
+            EXPECT_EQ(read_cii(cii).value().payment_terms, c.stored);
+            EXPECT_EQ(read_ubl(ubl).value().payment_terms, c.stored);
+        }
+    }
 }
 
 }  // namespace

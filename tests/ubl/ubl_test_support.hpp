@@ -108,9 +108,6 @@ inline Invoice after_ubl_round_trip(Invoice invoice) {
         invoice.customization_id = std::string(profile_customization_id(invoice.profile));
     }
     invoice.profile = profile_from_text(invoice.customization_id);
-    for (TaxBreakdown& breakdown : invoice.tax_breakdowns) {
-        if (is_category_o(breakdown.category_code)) breakdown.rate_percent = Decimal::zero();
-    }
     for (AllowanceCharge& record : invoice.allowances_charges) {
         if (!record.tax_category) record.tax_category = "S";
         if (is_category_o(*record.tax_category)) record.tax_rate.reset();

@@ -202,7 +202,9 @@ TEST(UblWrite, RecordTotalsFollowTheDocumentRecords) {
     }
 }
 
-TEST(UblWrite, CategoryOHasNoPercent) {
+// Category "O" forbids a rate on lines, allowances and charges; a tax breakdown keeps its rate as
+// stored, whatever its category.
+TEST(UblWrite, CategoryOHasNoPercentButItsBreakdownHas) {
     struct Case {
         const char* category;
         bool percent;
@@ -220,9 +222,7 @@ TEST(UblWrite, CategoryOHasNoPercent) {
         const XmlDocument root_document = written(invoice);
         const XmlElement& root = root_document.root();
         const char* where = c.category;
-        EXPECT_EQ(
-            root.child_by_path({"TaxTotal", "TaxSubtotal", "TaxCategory", "Percent"}) != nullptr,
-            c.percent)
+        EXPECT_EQ(root.path_text({"TaxTotal", "TaxSubtotal", "TaxCategory", "Percent"}), "19")
             << where;
         EXPECT_EQ(root.child_by_path({"InvoiceLine", "Item", "ClassifiedTaxCategory", "Percent"}) !=
                       nullptr,

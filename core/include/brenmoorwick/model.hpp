@@ -177,9 +177,15 @@ Profile profile_from_text(std::string_view text);
 // The starting value of every reader and of the example invoices: an empty XRechnung invoice.
 Invoice default_invoice();
 bool is_credit_note(const Invoice& invoice);
-// The CII and UBL writers give no VAT rate for category "O" (not subject to VAT). The test is on
-// the stored text, exact but for the letter's case: a category stored as " O" keeps its rate.
+// The CII and UBL writers give no VAT rate for category "O" (not subject to VAT) on lines,
+// allowances and charges; a tax breakdown keeps its rate, which XRechnung requires in every one.
+// The test is on the stored text, exact but for the letter's case: " O" keeps its rate.
 bool carries_no_vat_rate(std::string_view category);
+// The payment terms as the CII and UBL writers give them. A last line that begins and ends with
+// '#' is a structured line (cash discount: "#SKONTO#TAGE=14#PROZENT=2.00#") that XRechnung wants
+// ended by a line feed; the readers trim that line feed away, so it is put back. Any other text
+// is written as stored.
+OptText payment_terms_as_written(const OptText& terms);
 std::string_view document_title(const Invoice& invoice, Language language);
 // German exactly when the text, trimmed, is "de" in any ASCII case; English for everything else
 // ("deu", "de-DE", "en", the empty text).

@@ -21,8 +21,8 @@ constexpr std::string_view CARD_WARNING =
     "CII ApplicableTradeSettlementFinancialCard (BG-18 payment card details) is not preserved "
     "in canonical UBL/JSON conversion.";
 constexpr std::string_view DIRECT_DEBIT_WARNING =
-    "CII Direct Debit mandate/creditor reference (BG-19) is not preserved in canonical "
-    "UBL/JSON conversion.";
+    "CII Direct Debit mandate/creditor reference and debited account (BG-19, BT-91) are not "
+    "preserved in canonical UBL/JSON conversion.";
 constexpr std::string_view TAX_REPRESENTATIVE_WARNING =
     "CII SellerTaxRepresentativeTradeParty (BG-11) is not preserved in canonical UBL/JSON "
     "conversion.";
@@ -62,17 +62,20 @@ PaymentMeans read_payment_means(const XmlElement& element, const OptText& paymen
     means.type_code = element.child_text("TypeCode").value_or("58");
     means.information = element.child_text("Information");
     means.payment_id = payment_reference;
-    // A direct debit names the payer's account where a transfer names the payee's.
-    for (XmlPath path : {XmlPath{"PayeePartyCreditorFinancialAccount", "IBANID"},
-                         XmlPath{"PayeePartyCreditorFinancialAccount", "ProprietaryID"},
-                         XmlPath{"PayerPartyDebtorFinancialAccount", "IBANID"},
-                         XmlPath{"PayerPartyDebtorFinancialAccount", "ProprietaryID"}}) {
-        means.iban = element.path_text(path);
-        if (means.iban) break;
+    // Only the payee's account: the payer's account of a direct debit is the one the seller
+    // debits, and as `iban` it would be written as the account to pay into.
+    means.iban = element.path_text({"PayeePartyCreditorFinancialAccount", "IBANID"});
+    if (!means.iban) {
+        means.iban = element.path_text({"PayeePartyCreditorFinancialAccount", "ProprietaryID"});
     }
     means.account_name = element.path_text({"PayeePartyCreditorFinancialAccount", "AccountName"});
     means.bic = element.path_text({"PayeeSpecifiedCreditorFinancialInstitution", "BICID"});
     return means;
+}
+
+bool names_debited_account(const XmlElement& means) {
+    return !text_view_at(means, {"PayerPartyDebtorFinancialAccount", "IBANID"}).empty() ||
+           !text_view_at(means, {"PayerPartyDebtorFinancialAccount", "ProprietaryID"}).empty();
 }
 
 TaxBreakdown read_tax_breakdown(const XmlElement& element) {
@@ -207,11 +210,13 @@ void read_settlement(const XmlElement& settlement, Invoice& invoice) {
         invoice.currency = std::move(*currency);
     }
     const OptText payment_reference = settlement.child_text("PaymentReference");
+    bool debited_account = false;
     for_each_child(
         settlement, "SpecifiedTradeSettlementPaymentMeans", [&](const XmlElement& means) {
             if (first_child(means, "ApplicableTradeSettlementFinancialCard")) {
                 invoice.conversion_warnings.emplace_back(CARD_WARNING);
             }
+            debited_account = debited_account || names_debited_account(means);
             invoice.payment_means.push_back(read_payment_means(means, payment_reference));
         });
     for_each_child(settlement, "ApplicableTradeTax", [&](const XmlElement& tax) {
@@ -238,7 +243,8 @@ void read_settlement(const XmlElement& settlement, Invoice& invoice) {
         invoice.totals = read_totals(*summation, invoice.currency);
     }
     if (settlement.child_text("CreditorReferenceID") ||
-        settlement.path_text({"SpecifiedTradePaymentTerms", "DirectDebitMandateID"})) {
+        settlement.path_text({"SpecifiedTradePaymentTerms", "DirectDebitMandateID"}) ||
+        debited_account) {
         invoice.conversion_warnings.emplace_back(DIRECT_DEBIT_WARNING);
     }
 }

@@ -186,9 +186,7 @@ void write_tax_breakdown(XmlWriter& w, const TaxBreakdown& tax) {
     w.text_element("ram:BasisAmount", amount(tax.taxable_amount));
     w.text_element("ram:CategoryCode", tax.category_code);
     w.optional_element("ram:ExemptionReasonCode", tax.exemption_reason_code);
-    if (!carries_no_vat_rate(tax.category_code)) {
-        w.text_element("ram:RateApplicablePercent", format_normalized(tax.rate_percent));
-    }
+    w.text_element("ram:RateApplicablePercent", format_normalized(tax.rate_percent));
     w.close();
 }
 
@@ -251,7 +249,7 @@ void write_settlement(XmlWriter& w, const Invoice& invoice) {
     }
     if (invoice.payment_terms || invoice.due_date) {
         w.open("ram:SpecifiedTradePaymentTerms");
-        w.optional_element("ram:Description", invoice.payment_terms);
+        w.optional_element("ram:Description", payment_terms_as_written(invoice.payment_terms));
         if (invoice.due_date) write_udt_date(w, "ram:DueDateDateTime", *invoice.due_date);
         w.close();
     }

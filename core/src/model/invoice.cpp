@@ -89,6 +89,15 @@ bool carries_no_vat_rate(std::string_view category) {
     return category.size() == 1 && (category[0] == 'O' || category[0] == 'o');
 }
 
+OptText payment_terms_as_written(const OptText& terms) {
+    if (!terms) return std::nullopt;
+    const std::size_t last_break = terms->rfind('\n');
+    const std::string_view last_line =
+        std::string_view(*terms).substr(last_break == std::string::npos ? 0 : last_break + 1);
+    if (last_line.empty() || last_line.front() != '#' || last_line.back() != '#') return terms;
+    return *terms + '\n';
+}
+
 std::string_view document_title(const Invoice& invoice, Language language) {
     std::string_view code = trim(invoice.type_code);
     bool german = language == Language::De;

@@ -14,6 +14,8 @@ namespace {
 constexpr std::size_t NAME_CHARACTERS = 70;
 constexpr std::size_t REMITTANCE_CHARACTERS = 140;
 constexpr std::size_t SHORTEST_IBAN = 15;
+// The guideline's amount field holds at most 999999999.99: twelve characters with the point.
+constexpr std::size_t LONGEST_AMOUNT = 12;
 
 // A banking app reads the payload line by line, so a line break inside an invoice text would
 // shift the IBAN and the amount onto other lines. Control characters and the Unicode line and
@@ -63,15 +65,27 @@ bool is_eur(std::string_view currency) {
     return ascii_equal_ignoring_case(currency, "eur");
 }
 
+// Direct debit (49) and SEPA direct debit (59): the seller collects the amount, and the account
+// such a payment means names is the buyer's own. A transfer code to it would have the buyer pay
+// into their own account while the debit collects the amount as well.
+bool is_direct_debit(std::string_view type_code) {
+    const std::string_view code = trim(type_code);
+    return code == "49" || code == "59";
+}
+
 }  // namespace
 
 std::optional<std::string> epc_payload(const Invoice& invoice) {
     if (is_credit_note(invoice)) return std::nullopt;
     if (!is_eur(invoice.currency)) return std::nullopt;
     if (invoice.totals.payable_amount <= Decimal::zero()) return std::nullopt;
+    // Judged as written, so 999999999.995, which is written as 1000000000.00, has no code.
+    const std::string amount = format_decimal(invoice.totals.payable_amount, 2);
+    if (amount.size() > LONGEST_AMOUNT) return std::nullopt;
 
     const PaymentMeans* chosen = nullptr;
     for (const PaymentMeans& means : invoice.payment_means) {
+        if (is_direct_debit(means.type_code)) continue;
         if (means.iban && !is_blank(*means.iban)) {
             chosen = &means;
             break;
@@ -94,7 +108,7 @@ std::optional<std::string> epc_payload(const Invoice& invoice) {
     payload += bic + '\n';
     payload += name + '\n';
     payload += iban + '\n';
-    payload += "EUR" + format_decimal(invoice.totals.payable_amount, 2) + '\n';
+    payload += "EUR" + amount + '\n';
     payload += "\n\n";  // purpose code and structured creditor reference stay empty
     payload += remittance;
     return payload;

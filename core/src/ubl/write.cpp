@@ -145,9 +145,7 @@ void write_tax_total(XmlWriter& writer, const Invoice& invoice) {
         amount(writer, "cbc:TaxAmount", breakdown.tax_amount, currency);
         writer.open("cac:TaxCategory");
         writer.text_element("cbc:ID", breakdown.category_code);
-        if (!carries_no_vat_rate(breakdown.category_code)) {
-            writer.text_element("cbc:Percent", format_normalized(breakdown.rate_percent));
-        }
+        writer.text_element("cbc:Percent", format_normalized(breakdown.rate_percent));
         writer.optional_element("cbc:TaxExemptionReasonCode", breakdown.exemption_reason_code);
         writer.optional_element("cbc:TaxExemptionReason", breakdown.exemption_reason);
         tax_scheme_vat(writer);
@@ -235,7 +233,8 @@ std::string write_ubl(const Invoice& invoice) {
 
     writer.optional_wrapped("cac:Delivery", "cbc:ActualDeliveryDate", invoice.delivery_date);
     for (const PaymentMeans& means : invoice.payment_means) write_payment_means(writer, means);
-    writer.optional_wrapped("cac:PaymentTerms", "cbc:Note", invoice.payment_terms);
+    writer.optional_wrapped("cac:PaymentTerms", "cbc:Note",
+                            payment_terms_as_written(invoice.payment_terms));
     for (const AllowanceCharge& record : invoice.allowances_charges) {
         write_ubl_allowance_charge(writer, record, currency, true);
     }

@@ -44,8 +44,10 @@ bool has_pdf_header(std::string_view bytes);
 
 // The content of the PDF stream that holds the invoice XML (CII or UBL), as stored or inflated
 // and not checked for UTF-8. The raw bytes are scanned for streams; the PDF's object structure is
-// not read. A stream whose dictionary marks it as an embedded file wins over earlier unmarked
-// ones. Error::Pdf when there is no %PDF- header or no such stream.
+// not read. A stream's data runs to its first "endstream", unless its dictionary's direct /Length
+// ends the data where "endstream" follows, so that data holding the word is read whole. A stream
+// whose dictionary marks it as an embedded file wins over earlier unmarked ones. Error::Pdf when
+// there is no %PDF- header or no such stream.
 Result<std::string> extract_xml_from_pdf(std::string_view pdf);
 
 // What one extraction inflated: the streams it inflated to test them, and the bytes inflated for

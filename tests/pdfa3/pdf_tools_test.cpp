@@ -331,8 +331,9 @@ TEST_F(PdfTools, PageShowsTextsOnOneLineAndClearOfEachOther) {
         EXPECT_TRUE(has(text, shown)) << shown << "\n" << text;
     }
     EXPECT_FALSE(has(text, "?")) << text;
-    expect_position_numbers_clear(shell("pdftotext -bbox '" + path + "' -", &status));
-    EXPECT_TRUE(has(shell("pdftotext -bbox '" + path + "' -", &status), ">1234.</word>"));
+    const std::string bbox = shell("pdftotext -bbox '" + path + "' -", &status);
+    expect_position_numbers_clear(bbox);
+    EXPECT_TRUE(has(bbox, ">1234.</word>")) << bbox;
 
     if (CORPUS.empty()) return;
     for (const char* file : {"samples/cii/kosit-ts-standard__01.05a-INVOICE_uncefact.xml",

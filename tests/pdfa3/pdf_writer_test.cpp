@@ -308,12 +308,8 @@ TEST(BuildPdf, TextsHoldingEndstreamReadBack) {
         edit(invoice);
         const std::string pdf = generate_pdf(invoice, "de");
         Result<ParsedInput> from_pdf = parse_any(pdf);
-        Result<ParsedInput> from_cii = parse_any(write_cii(invoice));
         ASSERT_TRUE(from_pdf.ok()) << field << ": " << from_pdf.error().to_string();
-        ASSERT_TRUE(from_cii.ok()) << field;
-        EXPECT_EQ(invoice_to_json(from_pdf.value().invoice),
-                  invoice_to_json(from_cii.value().invoice))
-            << field;
+        EXPECT_EQ(invoice_to_json(from_pdf.value().invoice), invoice_to_json(invoice)) << field;
         std::size_t words = 0;
         for (std::size_t at = pdf.find("endstream"); at != std::string::npos;
              at = pdf.find("endstream", at + 1)) {

@@ -24,6 +24,42 @@ bool has(std::string_view s, std::string_view n) {
     return s.find(n) != std::string_view::npos;
 }
 
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\0';
+}
+
+// The last /Length key after the last "obj" of the window, when its value is a plain integer
+// that is not the start of an "N G R" reference.
+std::optional<std::size_t> direct_length(std::string_view dict) {
+    const std::size_t obj = dict.rfind("obj");
+    if (obj != std::string_view::npos) dict = dict.substr(obj + 3);
+    std::size_t key = dict.size();
+    for (;;) {
+        key = key == 0 ? std::string_view::npos : dict.rfind("/Length", key - 1);
+        if (key == std::string_view::npos) return std::nullopt;
+        const std::size_t after = key + 7;
+        // At the end of the window the name runs on into the keyword: "/Lengthstream".
+        if (after == dict.size() ||
+            (!is_space(dict[after]) &&
+             std::string_view("()<>[]{}/%").find(dict[after]) == std::string_view::npos)) {
+            continue;
+        }
+        std::size_t i = after;
+        while (i < dict.size() && is_space(dict[i])) ++i;
+        std::size_t value = 0;
+        std::size_t digits = 0;
+        for (; i < dict.size() && dict[i] >= '0' && dict[i] <= '9'; ++i, ++digits) {
+            const std::size_t digit = static_cast<std::size_t>(dict[i] - '0');
+            if (value > (SIZE_MAX - digit) / 10) return std::nullopt;
+            value = value * 10 + digit;
+        }
+        if (digits == 0) return std::nullopt;
+        while (i < dict.size() && is_space(dict[i])) ++i;
+        if (i < dict.size() && dict[i] >= '0' && dict[i] <= '9') return std::nullopt;
+        return value;
+    }
+}
+
 std::optional<std::string> plain_extract(std::string_view pdf) {
     std::optional<std::string> kept;
     std::size_t pos = 0;
@@ -41,14 +77,29 @@ std::optional<std::string> plain_extract(std::string_view pdf) {
             pos = s + 6;
             continue;
         }
-        const std::size_t e = pdf.find("endstream", begin);
-        if (e == std::string_view::npos) return kept;
-        std::size_t end = e;
-        if (end > begin && pdf[end - 1] == '\n') --end;
-        if (end > begin && pdf[end - 1] == '\r') --end;
-        pos = e + 9;
         const std::string_view dict =
             pdf.substr(s - std::min<std::size_t>(s, 768), std::min<std::size_t>(s, 768));
+        std::size_t end = 0;
+        bool by_length = false;
+        if (const auto length = direct_length(dict); length && *length <= pdf.size() - begin) {
+            end = begin + *length;
+            std::size_t e = end;
+            if (pdf.substr(e, 2) == "\r\n") {
+                e += 2;
+            } else if (pdf.substr(e, 1) == "\n" || pdf.substr(e, 1) == "\r") {
+                e += 1;
+            }
+            by_length = pdf.substr(e, 9) == "endstream";
+            pos = e + 9;
+        }
+        if (!by_length) {
+            const std::size_t e = pdf.find("endstream", begin);
+            if (e == std::string_view::npos) return kept;
+            end = e;
+            if (end > begin && pdf[end - 1] == '\n') --end;
+            if (end > begin && pdf[end - 1] == '\r') --end;
+            pos = e + 9;
+        }
         std::string content(pdf.substr(begin, end - begin));
         if (has(dict, "/FlateDecode")) {
             auto inflated = zlib_decompress(content);

@@ -117,6 +117,63 @@ TEST(ExtractXmlFromPdf, ScanRules) {
     }
 }
 
+// A stream whose data holds the word "endstream" is read whole when its direct /Length lands on
+// the real end; a length that lands anywhere else is not trusted and the data ends at the first
+// "endstream" as it always did.
+TEST(ExtractXmlFromPdf, DirectLengthReadsPastEndstreamInTheData) {
+    const std::string xml =
+        "<rsm:CrossIndustryInvoice>Bitte beachten: endstream</rsm:CrossIndustryInvoice>";
+    const std::string whole = "ok: " + xml;
+    const std::string cut = "ok: <rsm:CrossIndustryInvoice>Bitte beachten: ";
+    const std::string stored = zlib_store(xml);  // stored blocks show the word as it is
+    auto length = [](std::size_t n) { return " /Length " + std::to_string(n); };
+    // Data that looks like a stream of its own behind "endstream" is not one.
+    const std::string inner = "q endstream\nstream\n" + CII + "\nendstream\nQ";
+    struct Case {
+        const char* name;
+        std::string pdf;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"line feed before endstream", pdf({object(MARKED + length(xml.size()), xml)}), whole},
+        {"CR LF before endstream", pdf({object(MARKED + length(xml.size()), xml, "\r\n", "\r\n")}),
+         whole},
+        {"lone CR before endstream", pdf({object(MARKED + length(xml.size()), xml, "\n", "\r")}),
+         whole},
+        {"endstream right after the data",
+         pdf({object(MARKED + length(xml.size()), xml, "\n", "")}), whole},
+        {"data ending in CR LF keeps it",
+         pdf({object(MARKED + length(xml.size() + 2), xml + "\r\n", "\n", "\r\n")}),
+         whole + "\r\n"},
+        {"length before the other keys", pdf({object(length(xml.size()) + " " + MARKED, xml)}),
+         whole},
+        {"compressed in stored blocks", pdf({object(FLATE_MARKED + length(stored.size()), stored)}),
+         whole},
+        {"unmarked stream", pdf({object(length(inner.size()), inner)}), "ok: " + inner},
+        {"length one short", pdf({object(MARKED + length(xml.size() - 1), xml)}), cut},
+        {"length taking in the line feed", pdf({object(MARKED + length(xml.size() + 1), xml)}),
+         whole + "\n"},
+        {"length two long", pdf({object(MARKED + length(xml.size() + 2), xml)}), cut},
+        {"length beyond the input", pdf({object(MARKED + length(1u << 30), xml)}), cut},
+        {"length too large for a number",
+         pdf({object(MARKED + " /Length 99999999999999999999999", xml)}), cut},
+        {"two blank lines before endstream",
+         pdf({object(MARKED + length(xml.size()), xml, "\n", "\n\n")}), cut},
+        {"indirect length", pdf({object(MARKED + " /Length 78 0 R", xml)}), cut},
+        {"another key that starts like it", pdf({object(MARKED + " /Length1 78", xml)}), cut},
+        {"the length of the object before",
+         pdf({object(length(xml.size()), OTHER), object(MARKED, xml)}), cut},
+        {"compressed stream read to its first endstream is no zlib data",
+         pdf({object(FLATE_MARKED + length(stored.size() - 1), stored)}), NONE_FOUND},
+        {"inner stream found when the length lies", pdf({object(length(inner.size() + 2), inner)}),
+         "ok: " + CII},
+    };
+    ASSERT_EQ(xml.size(), 78u);  // the indirect and /Length1 rows name the real length
+    for (const auto& c : cases) {
+        EXPECT_EQ(extracted(c.pdf), c.expected) << c.name;
+    }
+}
+
 #if BRENMOORWICK_HAVE_ZLIB
 std::string zlib_compress(const std::string& data) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));

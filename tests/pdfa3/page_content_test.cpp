@@ -329,6 +329,54 @@ TEST(PageQr, DrawnForInvoicesWithAPaymentCode) {
     EXPECT_TRUE(has(without, "(ZAHLUNGSINFORMATIONEN \\(SEPA\\))"));
 }
 
+// A position number wider than its column is cut before the item text at x 68.
+TEST(PageContent, PositionNumberEndsBeforeTheItemText) {
+    Invoice invoice = with_lines(3);
+    invoice.lines[0].id = "123456789";
+    invoice.lines[1].id = "Seminar";
+    invoice.lines[2].id = "12";
+    const std::string page = page_content(invoice, Language::De);
+    EXPECT_EQ(placed(page, "1234."), "42.0 556.0");
+    EXPECT_EQ(placed(page, "Semi."), "42.0 538.0");
+    EXPECT_EQ(placed(page, "12"), "42.0 520.0");
+}
+
+// Line breaks stored in a text show as one space; a wrapped text breaks at them as before.
+TEST(PageContent, TextsWithLineBreaksOnOneLine) {
+    Invoice invoice = preset_b2b_de();
+    invoice.seller.name = "MVM Musterhafter\nVersicherungsverein";
+    invoice.buyer.name = "Herrn\r\n\tMax Mustermann";
+    invoice.lines.front().name =
+        "Seminar\r\n\r\nRaum\xE2\x80\xA8"
+        "1";
+    invoice.payment_terms = "Zahlbar\r\nsofort";
+    const std::string page = page_content(invoice, Language::De);
+    EXPECT_EQ(placed(page, "MVM Musterhafter Versicherungsverein"), "42.0 738.0");
+    EXPECT_EQ(placed(page, "Herrn Max Mustermann"), "42.0 647.0");
+    EXPECT_EQ(placed(page, "Seminar Raum 1"), "68.0 556.0");
+    EXPECT_EQ(placed(page, "Zahlbar sofort"), "42.0 141.0");
+    EXPECT_FALSE(has(page, "?"));
+}
+
+// No text object holds a string over 32767 bytes, however long the texts; 10000 characters are
+// shown whole as before.
+TEST(PageContent, LongTextsStayWithinTheStringLimit) {
+    Invoice invoice = preset_b2b_de();
+    invoice.seller.name = std::string(40000, 'S');
+    invoice.buyer.address.city = std::string(40000, 'C');
+    invoice.payment_terms = std::string(40000, 'T');
+    invoice.buyer.name = std::string(10000, 'B');
+    const std::string page = page_content(invoice, Language::De);
+    EXPECT_TRUE(has(page, "(" + std::string(32766, 'S') + ".) Tj"));
+    EXPECT_TRUE(has(page, "(" + std::string(32766, 'T') + ".) Tj"));
+    EXPECT_TRUE(has(page, " " + std::string(32766 - 6, 'C') + ".) Tj"));  // after the postcode
+    EXPECT_TRUE(has(page, "(" + std::string(10000, 'B') + ") Tj"));
+    for (std::size_t at = page.find(" Tm ("); at != std::string::npos;
+         at = page.find(" Tm (", at + 1)) {
+        EXPECT_LE(page.find(") Tj", at) - at - 5, MAX_PDF_STRING_BYTES);
+    }
+}
+
 TEST(PageContent, LegalLineAndFooter) {
     Invoice invoice = preset_b2b_de();
     invoice.seller.registration_id = "HRB 1";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,10 @@ TEST(PdfString, WinAnsiBytesWithEscapes) {
         {" \xC2\xB7 ", " \\267 "},                   // middle dot
         {"\xC3\xBF\xC2\xA0", "\\377\\240"},          // top of Latin-1, no-break space
         {"\xC5\x82", "?"},                           // Polish l with stroke
-        {"\xE2\x80\xA2\xE2\x80\xA6", "??"},          // bullet and ellipsis: in the font, not mapped
+        {"\xE2\x80\xA2\xE2\x80\xA6",
+         "\\225\\205"},  // bullet and ellipsis, now mapped to their glyphs
+        // Typographic quotes have WinAnsi codes but no glyph in the fonts: ASCII marks instead.
+        {"\xE2\x80\x9E\xE2\x80\x9C\xE2\x80\x9D\xE2\x80\x9A\xE2\x80\x98\xE2\x80\x99", "\"\"\"'''"},
         {"a\\b", "a\\\\b"},
         {"line\nbreak\t\x7F", "line?break??"},
         {"\xC2\x80\xC2\x9F", "??"},  // C1 controls
@@ -72,8 +76,9 @@ TEST(PdfText, RightAlignedByTheFontWidths) {
     // The regular face is narrower: "i" is 222 there, 278 in bold.
     EXPECT_NEAR(pdf_text_width("F1", 10, "ii"), 4.44, 1e-9);
     EXPECT_NEAR(pdf_text_width("F2", 10, "ii"), 5.56, 1e-9);
-    // Characters outside WinAnsi are measured as the '?' that is shown.
+    // Characters outside WinAnsi are measured as the '?' that is shown, a line break as a space.
     EXPECT_EQ(pdf_text_width("F1", 10, "\xC5\x82"), pdf_text_width("F1", 10, "?"));
+    EXPECT_EQ(pdf_text_width("F1", 10, "a\r\n\tb"), pdf_text_width("F1", 10, "a b"));
 
     out.clear();
     pdf_text_right(out, "F1", 8.5, 100, 50, {0, 0, 0}, std::string(40, 'W'));
@@ -110,8 +115,70 @@ TEST(TruncateChars, CountsCharactersNotBytes) {
         {"\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6", 4, "\xC3\x84\xC3\x96\xC3\x9C."},
         {"\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4", 4, "\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4"},
         {"\xE2\x82\xAC\xE2\x82\xAC", 1, "."},
+        {"ab\r\ncd", 5, "ab cd"},  // counted once on one line
+        {"ab\r\ncdef", 5, "ab c."},
     };
     for (const auto& [text, n, expected] : cases) EXPECT_EQ(truncate_chars(text, n), expected);
+}
+
+TEST(SingleLine, RunsOfBreaksBecomeOneSpace) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"MVM Musterhafter\nVersicherungsverein", "MVM Musterhafter Versicherungsverein"},
+        {"Herrn\r\n\tMax", "Herrn Max"},
+        {"a\xC2\x85"
+         "b\xE2\x80\xA8"
+         "c\xE2\x80\xA9"
+         "d",
+         "a b c d"},  // NEL, line and paragraph separator
+        {"\r\nx\n", " x "},
+        {"a \n b", "a   b"},  // spaces are not breaks
+        {"a\x0B\x0C\xC2\xA0"
+         "b",
+         "a\x0B\x0C\xC2\xA0"
+         "b"},                // nor is other white space
+        {"\xFF\n", "\xFF "},  // bytes that are not UTF-8 stay
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(single_line(text), expected) << text;
+}
+
+// The position number must end before the item text: 24 points of F1 8.5, at most six
+// characters.
+TEST(TruncateWidth, CutsByMeasuredWidthAndCount) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"1", "1"},
+        {"12345", "12345"},   // 23.6 points
+        {"123456", "1234."},  // 28.4 points; "12345." would take 26.0
+        {"123456789", "1234."},
+        {"iiiiii", "iiiiii"},   // narrow, within both limits
+        {"iiiiiii", "iiiii."},  // seven characters
+        {"WWW", "WW."},
+        {"1\r\n2", "1 2"},
+        {"", ""},
+    };
+    for (const auto& [text, expected] : cases) {
+        const std::string cut = truncate_width(text, "F1", 8.5, 24, 6);
+        EXPECT_EQ(cut, expected) << text;
+        EXPECT_LE(pdf_text_width("F1", 8.5, cut), 24) << text;
+    }
+}
+
+// A text object never holds a string beyond the PDF/A limit of 32767 bytes.
+TEST(PdfText, CutToTheStringLimit) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(32767, 'x'), std::string(32767, 'x')},
+        {std::string(40000, 'x'), std::string(32766, 'x') + "."},
+        {"\r\n" + std::string(32767, 'x'), " " + std::string(32765, 'x') + "."},
+    };
+    for (const auto& [text, shown] : cases) {
+        std::string out;
+        pdf_text(out, "F1", 8, 42, 100, {0, 0, 0}, text);
+        EXPECT_TRUE(out.find("Tm (" + shown + ") Tj") != std::string::npos) << text.size();
+    }
+    std::string umlauts;
+    for (int i = 0; i < 40000; ++i) umlauts += "\xC3\xA4";
+    std::string out;
+    pdf_text(out, "F1", 8, 42, 100, {0, 0, 0}, umlauts);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\\'), 32766);  // one octal escape per byte
 }
 
 TEST(WrapText, FillsLinesWordByWord) {

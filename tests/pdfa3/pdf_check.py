@@ -7,6 +7,8 @@ Pillow's ImageCms (LittleCMS) opens the output intent's ICC profile.
   pdf_check.py fonts FILE.pdf   every font's /Widths against its program's hmtx, and every
                                 character the page shows against its program's cmap
   pdf_check.py icc FILE.pdf     the output intent profile opens and transforms colours
+  pdf_check.py strings FILE.pdf no string of an object or of the page is longer than the
+                                PDF/A limit of 32767 bytes
 
 Prints "ok" and exits 0 when everything holds; otherwise prints each fault and exits 1.
 """
@@ -21,8 +23,8 @@ PAGE_OBJECT = 6
 ICC_OBJECT = 9
 
 
-def qpdf_object(path, number, stream=False):
-    args = ["qpdf", "--show-object=%d" % number]
+def qpdf_object(path, number, stream=False, trailer=False):
+    args = ["qpdf", "--show-object=" + ("trailer" if trailer else str(number))]
     if stream:
         args.append("--filtered-stream-data")
     return subprocess.run(args + [path], check=True, capture_output=True).stdout
@@ -116,9 +118,59 @@ def check_icc(path):
     return faults
 
 
+def string_lengths(data):
+    """The byte length of every literal and hexadecimal string in PDF syntax, escapes decoded."""
+    lengths = []
+    i = 0
+    while i < len(data):
+        c = data[i:i + 1]
+        if c == b"(":
+            depth, size, i = 1, 0, i + 1
+            while i < len(data) and depth:
+                c = data[i:i + 1]
+                if c == b"\\":
+                    nxt = data[i + 1:i + 2]
+                    if nxt.isdigit():
+                        digits = re.match(rb"[0-7]{1,3}", data[i + 1:i + 4]).group(0)
+                        i += 1 + len(digits)
+                        size += 1
+                        continue
+                    i += 2
+                    size += 0 if nxt in (b"\n", b"\r") else 1
+                    continue
+                depth += {b"(": 1, b")": -1}.get(c, 0)
+                size += 1 if depth else 0
+                i += 1
+            lengths.append(size)
+        elif c == b"<" and data[i + 1:i + 2] != b"<":
+            end = data.index(b">", i)
+            digits = len(re.sub(rb"\s", b"", data[i + 1:end]))
+            lengths.append((digits + 1) // 2)
+            i = end + 1
+        elif c == b"<":
+            i += 2
+        else:
+            i += 1
+    return lengths
+
+
+def check_strings(path):
+    """No string of any object or of the page exceeds the PDF/A limit of 32767 bytes."""
+    faults = []
+    count = int(re.search(rb"/Size (\d+)", qpdf_object(path, 0, trailer=True)).group(1))
+    sources = [("object %d" % n, qpdf_object(path, n)) for n in range(1, count)]
+    sources.append(("page", qpdf_object(path, PAGE_OBJECT, stream=True)))
+    for name, data in sources:
+        longest = max(string_lengths(data), default=0)
+        if longest > 32767:
+            faults.append("%s: a string of %d bytes" % (name, longest))
+    return faults
+
+
 def main():
     what, path = sys.argv[1], sys.argv[2]
-    faults = check_fonts(path) if what == "fonts" else check_icc(path)
+    checks = {"fonts": check_fonts, "icc": check_icc, "strings": check_strings}
+    faults = checks[what](path)
     for fault in faults:
         print(fault)
     if faults:

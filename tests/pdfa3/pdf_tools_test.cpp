@@ -222,7 +222,9 @@ TEST_F(PdfTools, FontsMatchTheirPrograms) {
     Invoice umlauts = preset_b2b_de();
     umlauts.buyer.name =
         "\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F \xE2\x82\xAC "
-        "\xE2\x80\x93 \xE2\x80\x94 \xC2\xA0\xC2\xBF\xC3\xBF \xC5\x82";
+        "\xE2\x80\x93 \xE2\x80\x94 \xC2\xA0\xC2\xBF\xC3\xBF \xC5\x82 "
+        "\xE2\x80\xA2\xE2\x80\xA6 \xE2\x80\x9E\xE2\x80\x9C\xE2\x80\x9D\xE2\x80\x9A\xE2\x80\x98\xE2"
+        "\x80\x99";
     std::vector<Sample> samples = presets();
     samples.push_back({"umlauts", umlauts});
     for (const Sample& sample : samples) {
@@ -234,6 +236,145 @@ TEST_F(PdfTools, FontsMatchTheirPrograms) {
             EXPECT_EQ(status, 0) << path << "\n" << report;
             EXPECT_EQ(report, "ok\n") << path;
         }
+    }
+}
+
+// pdfinfo decodes the Info strings as any reader does: the invoice's own characters, on one line.
+TEST_F(PdfTools, InfoShowsTheInvoiceTextsExactly) {
+    REQUIRE_PDF_TOOLS();
+    struct Case {
+        const char* name;
+        std::string number;
+        std::string seller;
+        std::string author;
+    };
+    const std::string dash_euro =
+        "M\xC3\xBC"
+        "ller \xE2\x80\x93 S\xC3\xB6hne \xE2\x82\xAC GmbH";
+    const std::string cjk =
+        "\xE5\x8C\x97\xE4\xBA\xAC\xE6\x9C\x89\xE9\x99\x90\xE5\x85\xAC\xE5\x8F\xB8";
+    const Case cases[] = {
+        {"dash-euro",
+         "RE\xE2\x80\x93"
+         "2026\xE2\x82\xAC"
+         "1",
+         dash_euro, dash_euro},
+        {"cjk", "R-1", cjk, cjk},
+        {"breaks", "R-2", "MVM Musterhafter\r\nVersicherungsverein\tAG",
+         "MVM Musterhafter Versicherungsverein AG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Invoice invoice = preset_b2b_de();
+        invoice.invoice_number = c.number;
+        invoice.seller.name = c.seller;
+        const std::string path = write(c.name, invoice, "de");
+        int status = 0;
+        const std::string info = shell("pdfinfo -enc UTF-8 '" + path + "'", &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(info_field(info, "Title"), "RECHNUNG " + c.number);
+        EXPECT_EQ(info_field(info, "Author"), c.author);
+        EXPECT_EQ(info_field(info, "Creator"), "Brenmoorwick 1.0");
+    }
+}
+
+// Each row's position number, drawn at x 42, ends left of its item text at x 68.
+void expect_position_numbers_clear(const std::string& bbox) {
+    struct Word {
+        double x_min;
+        double x_max;
+        std::string y;
+        std::string text;
+    };
+    std::vector<Word> words;
+    const std::string open = "<word xMin=\"";
+    for (std::size_t at = bbox.find(open); at != std::string::npos; at = bbox.find(open, at + 1)) {
+        const std::string line = bbox.substr(at, bbox.find('\n', at) - at);
+        auto attribute = [&](const std::string& name) {
+            const std::size_t value = line.find(name + "=\"") + name.size() + 2;
+            return line.substr(value, line.find('"', value) - value);
+        };
+        const std::size_t text = line.find('>') + 1;
+        words.push_back({std::stod(attribute("xMin")), std::stod(attribute("xMax")),
+                         attribute("yMin"), line.substr(text, line.find('<', text) - text)});
+    }
+    std::size_t rows = 0;
+    for (const Word& id : words) {
+        if (id.x_min != 42.0) continue;
+        for (const Word& item : words) {
+            if (item.y != id.y || item.x_min != 68.0) continue;
+            ++rows;
+            EXPECT_LT(id.x_max, item.x_min) << id.text << " runs into " << item.text;
+        }
+    }
+    EXPECT_GT(rows, 0u) << "no table rows found";
+}
+
+// The page text as a reader extracts it: line breaks in a name as single spaces, the quotes as
+// ASCII marks, the ellipsis and bullet as themselves, and no "?" anywhere.
+TEST_F(PdfTools, PageShowsTextsOnOneLineAndClearOfEachOther) {
+    REQUIRE_PDF_TOOLS();
+    BRENMOORWICK_REQUIRE_TOOL("pdftotext -v", "pdftotext (poppler-utils)");
+    Invoice invoice = preset_b2b_de();
+    invoice.seller.name = "MVM Musterhafter\r\nVersicherungsverein";
+    invoice.buyer.name = "Herrn\r\n\tMax\tMustermann";
+    invoice.lines[0].id = "123456789";
+    invoice.lines[0].name =
+        "\xE2\x80\x9EZitat\xE2\x80\x9C \xE2\x80\xA6 \xE2\x80\xA2 \xE2\x80\x9A"
+        "a\xE2\x80\x98 \xE2\x80\x99s";
+    const std::string path = write("one-line", invoice, "de");
+    int status = 0;
+    const std::string text = shell("pdftotext -enc UTF-8 '" + path + "' -", &status);
+    EXPECT_EQ(status, 0);
+    for (const char* shown : {"MVM Musterhafter Versicherungsverein", "Herrn Max Mustermann",
+                              "\"Zitat\" \xE2\x80\xA6 \xE2\x80\xA2 'a' 's"}) {
+        EXPECT_TRUE(has(text, shown)) << shown << "\n" << text;
+    }
+    EXPECT_FALSE(has(text, "?")) << text;
+    const std::string bbox = shell("pdftotext -bbox '" + path + "' -", &status);
+    expect_position_numbers_clear(bbox);
+    EXPECT_TRUE(has(bbox, ">1234.</word>")) << bbox;
+
+    if (CORPUS.empty()) return;
+    for (const char* file : {"samples/cii/kosit-ts-standard__01.05a-INVOICE_uncefact.xml",
+                             "samples/ubl/kosit-ts-standard__01.05a-INVOICE_ubl.xml"}) {
+        SCOPED_TRACE(file);
+        Result<ParsedInput> parsed = parse_any(testing::read_file(CORPUS + "/" + file));
+        ASSERT_TRUE(parsed.ok());
+        const std::string corpus_pdf =
+            write(fs::path(file).stem().string(), parsed.value().invoice, "de");
+        expect_position_numbers_clear(shell("pdftotext -bbox '" + corpus_pdf + "' -", &status));
+    }
+}
+
+// However long a text, no string in the file exceeds the PDF/A limit of 32767 bytes (as the
+// strings of qpdf's objects show); 10000 characters still stand whole.
+TEST_F(PdfTools, NoStringBeyondThePdfaLimit) {
+    REQUIRE_PDF_TOOLS();
+    BRENMOORWICK_REQUIRE_TOOL("/usr/bin/python3 --version", "python3");
+    std::string umlauts;
+    for (int i = 0; i < 40000; ++i) umlauts += "\xC3\xB6";
+    Invoice long_texts = preset_b2b_de();
+    long_texts.seller.name = std::string(40000, 'S');
+    long_texts.buyer.address.city = umlauts;
+    long_texts.lines[0].name = std::string(40000, 'L');
+    Invoice ten_thousand = preset_b2b_de();
+    ten_thousand.seller.name = std::string(10000, 'S');
+    const std::pair<Sample, std::string> cases[] = {
+        {{"long", long_texts}, std::string(16381, 'S') + "."},
+        {{"ten-thousand", ten_thousand}, std::string(10000, 'S')},
+    };
+    for (const auto& [sample, author] : cases) {
+        SCOPED_TRACE(sample.name);
+        const std::string path = write(sample.name, sample.invoice, "de");
+        int status = 0;
+        const std::string check = shell("qpdf --check '" + path + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << check;
+        const std::string report =
+            shell("/usr/bin/python3 '" + CHECKER + "' strings '" + path + "' 2>&1", &status);
+        EXPECT_EQ(report, "ok\n");
+        const std::string info = shell("pdfinfo -enc UTF-8 '" + path + "'", &status);
+        EXPECT_TRUE(info_field(info, "Author") == author);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "brenmoorwick/md5.hpp"
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/pdfa3.hpp"
+#include "brenmoorwick/text.hpp"
 #include "support/test_support.hpp"
 
 namespace brenmoorwick {
@@ -37,6 +38,30 @@ std::string stream_data(const std::string& pdf, int number) {
     if (!has(text.substr(0, data), "/FlateDecode")) return raw;
     Result<std::string> inflated = zlib_decompress(raw);
     return inflated.ok() ? inflated.value() : "not zlib: " + inflated.error().to_string();
+}
+
+// The Info entry as UTF-8, when it is a hexadecimal UTF-16BE string with the byte order mark;
+// otherwise a text saying what it is instead.
+std::string info_entry(const std::string& pdf, const std::string& key) {
+    const std::string info = object_text(pdf, 12);
+    const std::string start = "/" + key + " <FEFF";
+    const std::size_t at = info.find(start);
+    if (at == std::string::npos) return "no UTF-16 entry /" + key;
+    const std::size_t begin = at + start.size();
+    const std::string hex = info.substr(begin, info.find('>', begin) - begin);
+    if (hex.size() % 4 != 0) return "odd length";
+    std::string out;
+    char32_t high = 0;
+    for (std::size_t i = 0; i < hex.size(); i += 4) {
+        const auto unit = static_cast<char32_t>(std::stoul(hex.substr(i, 4), nullptr, 16));
+        if (unit >= 0xD800 && unit < 0xDC00) {
+            high = unit;
+            continue;
+        }
+        append_utf8(out, high ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00) : unit);
+        high = 0;
+    }
+    return out;
 }
 
 std::string md5_hex(std::string_view data) {
@@ -202,21 +227,22 @@ TEST(BuildPdf, AssociationKindAndConformanceLevel) {
 TEST(BuildPdf, LanguageOfPageAndTitle) {
     const Invoice invoice = preset_b2b_de();
     const std::string german = build_pdf(invoice, "<x/>", "DE ");
-    EXPECT_TRUE(has(object_text(german, 12), "/Title (RECHNUNG " + invoice.invoice_number + ")"));
+    EXPECT_EQ(info_entry(german, "Title"), "RECHNUNG " + invoice.invoice_number);
     EXPECT_EQ(stream_data(german, 6), page_content(invoice, Language::De));
     EXPECT_TRUE(has(stream_data(german, 7), ">INVOICE " + invoice.invoice_number + "</rdf:li>"));
     for (const char* english : {"deu", "en", "", " d e "}) {
         const std::string pdf = build_pdf(invoice, "<x/>", english);
-        EXPECT_TRUE(has(object_text(pdf, 12), "/Title (INVOICE ")) << english;
+        EXPECT_EQ(info_entry(pdf, "Title"), "INVOICE " + invoice.invoice_number) << english;
         EXPECT_EQ(stream_data(pdf, 6), page_content(invoice, Language::En)) << english;
     }
 }
 
-TEST(BuildPdf, EscapedSellerName) {
+// The Info strings are hexadecimal and need no escapes; the XMP packet still escapes.
+TEST(BuildPdf, SellerNameUnescapedInHexInfoAndEscapedInXmp) {
     Invoice invoice = preset_b2b_de();
     invoice.seller.name = "M\xC3\xBCller & S\xC3\xB6hne (<GmbH>) \\";
     const std::string pdf = build_pdf(invoice, "<x/>", "de");
-    EXPECT_TRUE(has(object_text(pdf, 12), "/Author (M\\374ller & S\\366hne \\(<GmbH>\\) \\\\)"));
+    EXPECT_EQ(info_entry(pdf, "Author"), invoice.seller.name);
     EXPECT_TRUE(has(xmp_packet(invoice),
                     "<dc:creator><rdf:Seq><rdf:li>M\xC3\xBCller &amp; S\xC3\xB6hne (&lt;GmbH&gt;) "
                     "\\</rdf:li></rdf:Seq></dc:creator>"));
@@ -261,6 +287,94 @@ TEST(BuildPdf, ParseAnyReadsItBack) {
         EXPECT_EQ(from_pdf.value().format, InputFormat::ZugferdPdf);
         EXPECT_EQ(invoice_to_json(from_pdf.value().invoice),
                   invoice_to_json(from_cii.value().invoice));
+    }
+}
+
+// The embedded XML is written in stored blocks, so a text holding the word "endstream" puts it
+// into the file as it is; the stream is still read whole.
+TEST(BuildPdf, TextsHoldingEndstreamReadBack) {
+    using Edit = void (*)(Invoice&);
+    const std::pair<const char*, Edit> cases[] = {
+        {"note",
+         [](Invoice& i) {
+             i.notes.push_back({std::nullopt, "Bitte beachten: endstream"});
+         }},
+        {"seller name", [](Invoice& i) { i.seller.name = "endstream GmbH"; }},
+        {"invoice number", [](Invoice& i) { i.invoice_number = "RE-endstream-1"; }},
+        {"line name", [](Invoice& i) { i.lines.front().name = "Kabel\nendstream\r\nendstream"; }},
+    };
+    for (const auto& [field, edit] : cases) {
+        Invoice invoice = preset_b2b_de();
+        edit(invoice);
+        const std::string pdf = generate_pdf(invoice, "de");
+        Result<ParsedInput> from_pdf = parse_any(pdf);
+        ASSERT_TRUE(from_pdf.ok()) << field << ": " << from_pdf.error().to_string();
+        EXPECT_EQ(invoice_to_json(from_pdf.value().invoice), invoice_to_json(invoice)) << field;
+        std::size_t words = 0;
+        for (std::size_t at = pdf.find("endstream"); at != std::string::npos;
+             at = pdf.find("endstream", at + 1)) {
+            ++words;
+        }
+        EXPECT_GT(words, 6u) << field << ": only the six stream ends hold the word";
+    }
+}
+
+// The Info strings show the invoice's own text, on one line: UTF-16 carries every character.
+TEST(BuildPdf, InfoStringsInUtf16OnOneLine) {
+    struct Case {
+        std::string number;
+        std::string seller;
+        std::string title;
+        std::string author;
+    };
+    const Case cases[] = {
+        {"RE\xE2\x80\x93"
+         "2026\xE2\x82\xAC"
+         "1",
+         "M\xC3\xBCller \xE2\x80\x93 S\xC3\xB6hne \xE2\x82\xAC GmbH",
+         "RECHNUNG RE\xE2\x80\x93"
+         "2026\xE2\x82\xAC"
+         "1",
+         "M\xC3\xBCller \xE2\x80\x93 S\xC3\xB6hne \xE2\x82\xAC GmbH"},
+        {"R-1",
+         "\xE5\x8C\x97\xE4\xBA\xAC\xE5\x85\xAC\xE5\x8F\xB8 \xF0\x9F\x98\x80 "
+         "\xE2\x80\x9EZ\xE2\x80\x9C",
+         "RECHNUNG R-1",
+         "\xE5\x8C\x97\xE4\xBA\xAC\xE5\x85\xAC\xE5\x8F\xB8 \xF0\x9F\x98\x80 "
+         "\xE2\x80\x9EZ\xE2\x80\x9C"},
+        {"R\n2", "Herrn\r\n\tMax Mustermann", "RECHNUNG R 2", "Herrn Max Mustermann"},
+    };
+    for (const Case& c : cases) {
+        Invoice invoice = preset_b2b_de();
+        invoice.invoice_number = c.number;
+        invoice.seller.name = c.seller;
+        const std::string pdf = build_pdf(invoice, "<x/>", "de");
+        EXPECT_EQ(info_entry(pdf, "Title"), c.title);
+        EXPECT_EQ(info_entry(pdf, "Author"), c.author);
+        EXPECT_EQ(info_entry(pdf, "Creator"), "Brenmoorwick 1.0");
+        EXPECT_EQ(info_entry(pdf, "Producer"), "Brenmoorwick 1.0.0");
+    }
+}
+
+// An Info string is cut so that its bytes, byte order mark included, stay within 32767.
+TEST(BuildPdf, LongInfoStringsStayWithinTheStringLimit) {
+    struct Case {
+        std::string seller;
+        std::string author;
+    };
+    const Case cases[] = {
+        {std::string(10000, 'x'), std::string(10000, 'x')},
+        {std::string(16382, 'x'), std::string(16382, 'x')},  // 32766 bytes
+        {std::string(16383, 'x'), std::string(16381, 'x') + "."},
+        {std::string(40000, 'x'), std::string(16381, 'x') + "."},
+        // A character beyond the BMP takes four bytes and is never split.
+        {std::string(16380, 'x') + "\xF0\x9F\x98\x80" + "yy", std::string(16380, 'x') + "."},
+    };
+    for (const Case& c : cases) {
+        Invoice invoice = preset_b2b_de();
+        invoice.seller.name = c.seller;
+        EXPECT_EQ(info_entry(build_pdf(invoice, "<x/>", "de"), "Author"), c.author)
+            << c.seller.size();
     }
 }
 

@@ -44,8 +44,10 @@ bool has_pdf_header(std::string_view bytes);
 
 // The content of the PDF stream that holds the invoice XML (CII or UBL), as stored or inflated
 // and not checked for UTF-8. The raw bytes are scanned for streams; the PDF's object structure is
-// not read. A stream whose dictionary marks it as an embedded file wins over earlier unmarked
-// ones. Error::Pdf when there is no %PDF- header or no such stream.
+// not read. A stream's data runs to its first "endstream", unless its dictionary's direct /Length
+// ends the data where "endstream" follows, so that data holding the word is read whole. A stream
+// whose dictionary marks it as an embedded file wins over earlier unmarked ones. Error::Pdf when
+// there is no %PDF- header or no such stream.
 Result<std::string> extract_xml_from_pdf(std::string_view pdf);
 
 // What one extraction inflated: the streams it inflated to test them, and the bytes inflated for
@@ -85,14 +87,26 @@ void append_qr_modules(std::string& out, std::size_t size, std::span<const std::
 // no exponent: 48 with one place is "48.0", 1 with two is "1.00".
 void append_fixed(std::string& out, double value, int decimals);
 
-// Appends one text object: font ("F1" or "F2"), size, colour and position, then the string.
+// The largest string PDF/A lets a file hold, in bytes.
+inline constexpr std::size_t MAX_PDF_STRING_BYTES = 32767;
+
+// The text with every run of tabs, line feeds, carriage returns, NEL, line and paragraph
+// separators made one space: what a text drawn or shown on one line holds.
+std::string single_line(std::string_view text);
+
+// Appends one text object: font ("F1" or "F2"), size, colour and position, then the string, on
+// one line and cut to the string limit.
 void pdf_text(std::string& out, std::string_view font, double size, double x, double y,
               PdfColour colour, std::string_view text);
 // As pdf_text, placed so that the text ends at `right`, but never starting left of x = 36.
 void pdf_text_right(std::string& out, std::string_view font, double size, double right, double y,
                     PdfColour colour, std::string_view text);
-// The width of the text in points, from the glyph width table of the font.
+// The width of the text in points, from the glyph width table of the font, once on one line.
 double pdf_text_width(std::string_view font, double size, std::string_view text);
+// The text on one line, whole when it has at most `max_chars` characters and is at most
+// `max_width` points wide; otherwise its longest start that, with "." after it, keeps both.
+std::string truncate_width(std::string_view text, std::string_view font, double size,
+                           double max_width, std::size_t max_chars);
 
 // One WinAnsi byte per character; what WinAnsi cannot show becomes '?'.
 std::string to_winansi(std::string_view text);
@@ -102,7 +116,8 @@ std::string pdf_string(std::string_view text);
 
 // The amount in the language's display form, a space and the currency as stored.
 std::string pdf_money(Decimal amount, const Invoice& invoice, Language language);
-// At most n characters (Unicode scalar values); a longer text keeps n - 1 and ends in ".".
+// At most n characters (Unicode scalar values) once on one line; a longer text keeps n - 1 and
+// ends in ".".
 std::string truncate_chars(std::string_view text, std::size_t n);
 // Words (split at runs of white space) filled into lines of at most n characters; a longer word
 // stands alone on its line.

@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <optional>
 #include <vector>
 
 #include "brenmoorwick/flate.hpp"
 #include "brenmoorwick/pdfa3.hpp"
+#include "brenmoorwick/text.hpp"
 #include "brenmoorwick/xml.hpp"
 
 namespace brenmoorwick {
@@ -83,6 +85,74 @@ struct Stream {
     std::size_t next;  // where the scan goes on
 };
 
+// PDF white space, the NUL byte included.
+constexpr std::string_view PDF_SPACE{" \t\n\r\f\0", 6};
+
+// What may follow a name in a dictionary: white space or a delimiter.
+bool ends_name(char c) {
+    return PDF_SPACE.find(c) != std::string_view::npos ||
+           std::string_view("()<>[]{}/%").find(c) != std::string_view::npos;
+}
+
+// The value of the dictionary's /Length when it is a direct integer; an indirect reference,
+// another key such as /Length1 or anything else gives none. The key is looked for after the last
+// "obj" before the keyword, so that an earlier object in the window is not read.
+std::optional<std::size_t> declared_length(std::string_view pdf, std::size_t keyword) {
+    const std::size_t window = keyword - std::min(keyword, DICTIONARY_WINDOW);
+    std::string_view dictionary = pdf.substr(window, keyword - window);
+    if (const std::size_t obj = dictionary.rfind("obj"); obj != std::string_view::npos) {
+        dictionary.remove_prefix(obj + 3);
+    }
+    constexpr std::string_view KEY = "/Length";
+    for (std::size_t at = dictionary.rfind(KEY); at != std::string_view::npos;
+         at = at == 0 ? std::string_view::npos : dictionary.rfind(KEY, at - 1)) {
+        std::string_view rest = dictionary.substr(at + KEY.size());
+        if (rest.empty() || !ends_name(rest.front())) {
+            continue;
+        }
+        const std::size_t digits = rest.find_first_not_of(PDF_SPACE);
+        if (digits == std::string_view::npos) {
+            return std::nullopt;
+        }
+        rest.remove_prefix(digits);
+        std::size_t value = 0;
+        const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+        if (error != std::errc() || end == rest.data()) {
+            return std::nullopt;
+        }
+        rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
+        // "12 0 R" refers to the object that holds the length.
+        const std::size_t next = rest.find_first_not_of(PDF_SPACE);
+        if (next != std::string_view::npos && is_ascii_digit(rest[next])) {
+            return std::nullopt;
+        }
+        return value;
+    }
+    return std::nullopt;
+}
+
+// The stream whose data is exactly its declared length, when "endstream" follows that data at
+// once or after one end-of-line marker. A length that does not land there is not trusted, and
+// the data ends at the first "endstream" as in any other stream.
+std::optional<Stream> stream_by_length(std::string_view pdf, std::size_t keyword,
+                                       std::size_t begin) {
+    const std::optional<std::size_t> length = declared_length(pdf, keyword);
+    if (!length || *length > pdf.size() - begin) {
+        return std::nullopt;
+    }
+    const std::size_t end = begin + *length;
+    std::size_t e = end;
+    if (pdf.substr(e, 2) == "\r\n") {
+        e += 2;
+    } else if (pdf.substr(e, 1) == "\n" || pdf.substr(e, 1) == "\r") {
+        e += 1;
+    }
+    if (pdf.substr(e, 9) != "endstream") {
+        return std::nullopt;
+    }
+    return Stream{keyword, begin, end, e + 9};
+}
+
 // The next stream at or after `pos`: none ends the scan.
 std::optional<Stream> next_stream(std::string_view pdf, std::size_t pos) {
     while (pos <= pdf.size()) {
@@ -102,6 +172,9 @@ std::optional<Stream> next_stream(std::string_view pdf, std::size_t pos) {
         } else {
             pos = s + 6;
             continue;
+        }
+        if (auto declared = stream_by_length(pdf, s, begin)) {
+            return declared;
         }
         const std::size_t e = pdf.find("endstream", begin);
         if (e == std::string_view::npos) {

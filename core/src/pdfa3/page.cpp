@@ -23,6 +23,11 @@ constexpr double LEFT_TEXT = 42;
 constexpr std::size_t MAX_TABLE_ROWS = 10;
 constexpr std::size_t MAX_TAX_ROWS = 4;
 constexpr double ROW_STEP = 18;
+// The line table's first two columns; a position number ends at least the gap left of the item
+// text, so that the two never touch.
+constexpr double POSITION_X = 42;
+constexpr double ITEM_X = 68;
+constexpr double COLUMN_GAP = 2;
 
 constexpr PdfColour WHITE{1.00, 1.00, 1.00};
 constexpr PdfColour HEADING{0.08, 0.14, 0.26};
@@ -217,8 +222,9 @@ double Page::line_table(double top) {
     const std::size_t shown = std::min(invoice.lines.size(), MAX_TABLE_ROWS);
     for (std::size_t i = 0; i < shown; ++i) {
         const InvoiceLine& line = invoice.lines[i];
-        pdf_text(out, "F1", 8.5, 42, y, cell, truncate_chars(line.id, 6));
-        pdf_text(out, "F1", 8.5, 68, y, cell, truncate_chars(line.name, 56));
+        pdf_text(out, "F1", 8.5, POSITION_X, y, cell,
+                 truncate_width(line.id, "F1", 8.5, ITEM_X - COLUMN_GAP - POSITION_X, 6));
+        pdf_text(out, "F1", 8.5, ITEM_X, y, cell, truncate_chars(line.name, 56));
         pdf_text_right(out, "F1", 8.5, 354, y, cell,
                        format_normalized(line.quantity) + " " + line.unit_code);
         pdf_text_right(out, "F1", 8.5, 426, y, cell, amount(line.net_price, language));

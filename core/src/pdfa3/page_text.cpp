@@ -9,7 +9,9 @@ namespace {
 
 constexpr unsigned char WINANSI_UNKNOWN = '?';
 
-// The WinAnsi byte that shows the character; the Latin-1 range maps to itself.
+// The WinAnsi byte that shows the character; the Latin-1 range maps to itself. Only codes whose
+// glyph the embedded subsets carry are used: the typographic quotes have a WinAnsi code but no
+// glyph there, so they fall back to the ASCII marks rather than to the notdef box.
 unsigned char winansi_byte(char32_t code) {
     if ((code >= 0x20 && code <= 0x7E) || (code >= 0xA0 && code <= 0xFF)) {
         return static_cast<unsigned char>(code);
@@ -19,11 +21,30 @@ unsigned char winansi_byte(char32_t code) {
             return 150;
         case 0x2014:
             return 151;
+        case 0x2022:
+            return 149;
+        case 0x2026:
+            return 133;
         case 0x20AC:
             return 128;
+        case 0x201C:
+        case 0x201D:
+        case 0x201E:
+            return '"';
+        case 0x2018:
+        case 0x2019:
+        case 0x201A:
+            return '\'';
         default:
             return WINANSI_UNKNOWN;
     }
+}
+
+// The characters that end a line or step to a tab stop; a text drawn on one line shows a run of
+// them as one space.
+bool is_line_break(char32_t code) {
+    return code == '\t' || code == '\n' || code == '\r' || code == 0x85 || code == 0x2028 ||
+           code == 0x2029;
 }
 
 // Calls f with each character of the text; a byte that is not valid UTF-8 counts as one
@@ -54,7 +75,34 @@ void append_colour(std::string& out, PdfColour colour) {
 
 constexpr double LEFT_EDGE = 36;
 
+// The advance of the character as drawn, in thousandths of the font size.
+unsigned long glyph_units(std::string_view font, char32_t code) {
+    const std::array<std::uint16_t, 224>& widths =
+        font == "F2" ? GLYPH_WIDTHS_BOLD : GLYPH_WIDTHS_REGULAR;
+    return widths[static_cast<std::size_t>(winansi_byte(code) - 32)];
+}
+
+double points(unsigned long units, double size) {
+    return static_cast<double>(units) * size / 1000.0;
+}
+
 }  // namespace
+
+std::string single_line(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool in_break = false;
+    for_each_char(text, [&](char32_t code, std::size_t pos, std::size_t length) {
+        if (is_line_break(code)) {
+            if (!in_break) out.push_back(' ');
+            in_break = true;
+            return;
+        }
+        in_break = false;
+        out.append(text.substr(pos, length));
+    });
+    return out;
+}
 
 void append_fixed(std::string& out, double value, int decimals) {
     char buffer[64];
@@ -105,18 +153,40 @@ void pdf_text(std::string& out, std::string_view font, double size, double x, do
     out.push_back(' ');
     append_fixed(out, y, 1);
     out += " Tm (";
-    out += pdf_string(text);
+    // Longer texts run far off the page; the cut keeps the string within the PDF/A limit, one
+    // WinAnsi byte per character.
+    out += pdf_string(truncate_chars(text, MAX_PDF_STRING_BYTES));
     out += ") Tj ET\n";
 }
 
 double pdf_text_width(std::string_view font, double size, std::string_view text) {
-    const std::array<std::uint16_t, 224>& widths =
-        font == "F2" ? GLYPH_WIDTHS_BOLD : GLYPH_WIDTHS_REGULAR;
     unsigned long units = 0;
-    for_each_char(text, [&](char32_t code, std::size_t, std::size_t) {
-        units += widths[static_cast<std::size_t>(winansi_byte(code) - 32)];
+    for_each_char(single_line(text), [&](char32_t code, std::size_t, std::size_t) {
+        units += glyph_units(font, code);
     });
-    return static_cast<double>(units) * size / 1000.0;
+    return points(units, size);
+}
+
+std::string truncate_width(std::string_view raw, std::string_view font, double size,
+                           double max_width, std::size_t max_chars) {
+    const std::string text = single_line(raw);
+    if (char_count(text) <= max_chars && pdf_text_width(font, size, text) <= max_width) {
+        return text;
+    }
+    const unsigned long marker = glyph_units(font, '.');
+    unsigned long units = 0;
+    std::size_t kept = 0;
+    std::size_t end = 0;
+    bool fits = true;
+    for_each_char(text, [&](char32_t code, std::size_t pos, std::size_t length) {
+        units += glyph_units(font, code);
+        fits = fits && kept + 1 < max_chars && points(units + marker, size) <= max_width;
+        if (fits) {
+            ++kept;
+            end = pos + length;
+        }
+    });
+    return text.substr(0, end) + ".";
 }
 
 void pdf_text_right(std::string& out, std::string_view font, double size, double right, double y,
@@ -133,8 +203,9 @@ std::string pdf_money(Decimal amount, const Invoice& invoice, Language language)
     return out;
 }
 
-std::string truncate_chars(std::string_view text, std::size_t n) {
-    if (char_count(text) <= n) return std::string(text);
+std::string truncate_chars(std::string_view raw, std::size_t n) {
+    const std::string text = single_line(raw);
+    if (char_count(text) <= n) return text;
     std::size_t kept = 0;
     std::size_t end = 0;
     for_each_char(text, [&](char32_t, std::size_t pos, std::size_t length) {

@@ -6,6 +6,7 @@
 #include "brenmoorwick/identifiers.hpp"
 #include "brenmoorwick/md5.hpp"
 #include "brenmoorwick/pdfa3.hpp"
+#include "brenmoorwick/text.hpp"
 #include "brenmoorwick/version.hpp"
 
 // The hybrid invoice file is written from a fixed plan in one pass: header, sixteen objects in
@@ -94,6 +95,42 @@ std::string length_dictionary(std::string_view before, std::size_t length, std::
     return text;
 }
 
+void append_utf16be(std::string& out, char32_t code) {
+    auto unit = [&](char32_t value) {
+        out.push_back(static_cast<char>(value >> 8));
+        out.push_back(static_cast<char>(value & 0xFF));
+    };
+    if (code < 0x10000) {
+        unit(code);
+        return;
+    }
+    code -= 0x10000;
+    unit(0xD800 + (code >> 10));
+    unit(0xDC00 + (code & 0x3FF));
+}
+
+// An Info text string as a hexadecimal string in UTF-16BE with the byte order mark: readers
+// decode a literal string as PDFDocEncoding, which is not the page's WinAnsi, so only this form
+// shows every character as written. A text too long for the string limit ends in ".".
+std::string info_text(std::string_view raw) {
+    constexpr std::string_view BOM = "\xFE\xFF";
+    constexpr std::size_t MARKER_BYTES = 2;
+    const std::string text = single_line(raw);
+    std::string bytes(BOM);
+    std::size_t cut = bytes.size();  // the longest start that fits with the marker
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Utf8Char c = decode_utf8(text, pos);
+        append_utf16be(bytes, c.valid ? c.code : char32_t{0xFFFD});
+        if (bytes.size() + MARKER_BYTES <= MAX_PDF_STRING_BYTES) cut = bytes.size();
+        pos += c.length;
+    }
+    if (bytes.size() > MAX_PDF_STRING_BYTES) {
+        bytes.resize(cut);
+        append_utf16be(bytes, '.');
+    }
+    return "<" + hex_upper(bytes) + ">";
+}
+
 }  // namespace
 
 std::string hex_upper(std::string_view bytes) {
@@ -179,9 +216,10 @@ std::string build_pdf(const Invoice& invoice, std::string_view xml, std::string_
             std::to_string(xml.size()) + " /ModDate (" + date + ") /CheckSum <" + check_sum +
             "> >> /Length " + std::to_string(embedded.size()) + " >>",
         embedded);
-    pdf.object("<< /Title (" + pdf_string(title) + ") /Author (" + pdf_string(invoice.seller.name) +
-               ") /Creator (Brenmoorwick 1.0) /Producer (" + pdf_string(producer_text()) +
-               ") /CreationDate (" + date + ") /ModDate (" + date + ") >>");
+    pdf.object("<< /Title " + info_text(title) + " /Author " + info_text(invoice.seller.name) +
+               " /Creator " + info_text("Brenmoorwick 1.0") + " /Producer " +
+               info_text(producer_text()) + " /CreationDate (" + date + ") /ModDate (" + date +
+               ") >>");
     pdf.object(
         "<< /Type /FontDescriptor /FontName /BRWKAA+LiberationSans /Flags 32 /FontBBox [-203 "
         "-212 1000 878] /ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 688 /StemV 80 "

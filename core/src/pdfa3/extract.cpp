@@ -85,6 +85,12 @@ struct Stream {
     std::size_t next;  // where the scan goes on
 };
 
+// The bytes before a "stream" keyword that stand for the stream's dictionary.
+std::string_view dictionary_before(std::string_view pdf, std::size_t keyword) {
+    const std::size_t begin = keyword - std::min(keyword, DICTIONARY_WINDOW);
+    return pdf.substr(begin, keyword - begin);
+}
+
 // PDF white space, the NUL byte included.
 constexpr std::string_view PDF_SPACE{" \t\n\r\f\0", 6};
 
@@ -98,8 +104,7 @@ bool ends_name(char c) {
 // another key such as /Length1 or anything else gives none. The key is looked for after the last
 // "obj" before the keyword, so that an earlier object in the window is not read.
 std::optional<std::size_t> declared_length(std::string_view pdf, std::size_t keyword) {
-    const std::size_t window = keyword - std::min(keyword, DICTIONARY_WINDOW);
-    std::string_view dictionary = pdf.substr(window, keyword - window);
+    std::string_view dictionary = dictionary_before(pdf, keyword);
     if (const std::size_t obj = dictionary.rfind("obj"); obj != std::string_view::npos) {
         dictionary.remove_prefix(obj + 3);
     }
@@ -192,10 +197,8 @@ std::optional<Stream> next_stream(std::string_view pdf, std::size_t pos) {
     return std::nullopt;
 }
 
-// The bytes before the keyword that stand for the stream's dictionary.
 std::string_view dictionary_of(std::string_view pdf, const Stream& stream) {
-    const std::size_t begin = stream.keyword - std::min(stream.keyword, DICTIONARY_WINDOW);
-    return pdf.substr(begin, stream.keyword - begin);
+    return dictionary_before(pdf, stream.keyword);
 }
 
 // The decoded content of a stream that is a candidate; none for any other stream, one that

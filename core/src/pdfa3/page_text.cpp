@@ -86,6 +86,29 @@ double points(unsigned long units, double size) {
     return static_cast<double>(units) * size / 1000.0;
 }
 
+// The width of a text already on one line.
+double line_width(std::string_view font, double size, std::string_view line) {
+    unsigned long units = 0;
+    for_each_char(
+        line, [&](char32_t code, std::size_t, std::size_t) { units += glyph_units(font, code); });
+    return points(units, size);
+}
+
+// The longest start of the text whose every character `fits` takes, with "." after it as the
+// marker of a cut text; `fits` is asked character by character until it first refuses.
+template <class Fits>
+std::string cut_with_marker(std::string_view text, Fits fits) {
+    std::size_t end = 0;
+    bool taking = true;
+    for_each_char(text, [&](char32_t code, std::size_t pos, std::size_t length) {
+        taking = taking && fits(code);
+        if (taking) end = pos + length;
+    });
+    std::string out(text.substr(0, end));
+    out.push_back('.');
+    return out;
+}
+
 }  // namespace
 
 std::string single_line(std::string_view text) {
@@ -160,33 +183,22 @@ void pdf_text(std::string& out, std::string_view font, double size, double x, do
 }
 
 double pdf_text_width(std::string_view font, double size, std::string_view text) {
-    unsigned long units = 0;
-    for_each_char(single_line(text), [&](char32_t code, std::size_t, std::size_t) {
-        units += glyph_units(font, code);
-    });
-    return points(units, size);
+    return line_width(font, size, single_line(text));
 }
 
 std::string truncate_width(std::string_view raw, std::string_view font, double size,
                            double max_width, std::size_t max_chars) {
     const std::string text = single_line(raw);
-    if (char_count(text) <= max_chars && pdf_text_width(font, size, text) <= max_width) {
+    if (char_count(text) <= max_chars && line_width(font, size, text) <= max_width) {
         return text;
     }
     const unsigned long marker = glyph_units(font, '.');
     unsigned long units = 0;
     std::size_t kept = 0;
-    std::size_t end = 0;
-    bool fits = true;
-    for_each_char(text, [&](char32_t code, std::size_t pos, std::size_t length) {
+    return cut_with_marker(text, [&](char32_t code) {
         units += glyph_units(font, code);
-        fits = fits && kept + 1 < max_chars && points(units + marker, size) <= max_width;
-        if (fits) {
-            ++kept;
-            end = pos + length;
-        }
+        return ++kept < max_chars && points(units + marker, size) <= max_width;
     });
-    return text.substr(0, end) + ".";
 }
 
 void pdf_text_right(std::string& out, std::string_view font, double size, double right, double y,
@@ -207,16 +219,7 @@ std::string truncate_chars(std::string_view raw, std::size_t n) {
     const std::string text = single_line(raw);
     if (char_count(text) <= n) return text;
     std::size_t kept = 0;
-    std::size_t end = 0;
-    for_each_char(text, [&](char32_t, std::size_t pos, std::size_t length) {
-        if (kept + 1 < n) {
-            ++kept;
-            end = pos + length;
-        }
-    });
-    std::string out(text.substr(0, end));
-    out.push_back('.');
-    return out;
+    return cut_with_marker(text, [&](char32_t) { return ++kept < n; });
 }
 
 std::vector<std::string> wrap_text(std::string_view text, std::size_t n) {

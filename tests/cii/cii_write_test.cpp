@@ -294,6 +294,51 @@ TEST(CiiWrite, PaymentMeansAndTheirOneReference) {
     EXPECT_EQ(shape(means[2]), (std::vector<std::string>{"TypeCode"}));
 }
 
+// IBANID holds only what is shaped like an IBAN; any other account number, such as a Swedish
+// bank giro number, is a ProprietaryID, placed after the account name as the schema orders it.
+// The account is written as stored either way, and read back from whichever element holds it.
+TEST(CiiWrite, AccountsShapedLikeAnIbanAreIbansOthersProprietary) {
+    struct Case {
+        const char* account;
+        const char* element;
+    };
+    const Case cases[] = {
+        {"DE02120300000000202051", "IBANID"},
+        {"DE02 1203 0000 0000 2020 51", "IBANID"},
+        {"de02120300000000202051", "IBANID"},
+        {"DE00120300000000202051", "IBANID"},              // a wrong check digit keeps the shape
+        {"NO9386011117947", "IBANID"},                     // 15 characters, the shortest
+        {"DE21012345670001042026000000000000", "IBANID"},  // 34, the longest
+        {"DE210123456700010420260000000000001", "ProprietaryID"},
+        {"NO938601111794", "ProprietaryID"},
+        {"12345678", "ProprietaryID"},
+        {"D102120300000000202051", "ProprietaryID"},
+        {"DE0A120300000000202051", "ProprietaryID"},
+        {"DE02-1203-0000-0000-2020-51", "ProprietaryID"},
+        {"", "ProprietaryID"},
+    };
+    for (const Case& c : cases) {
+        Invoice invoice = default_invoice();
+        invoice.payment_means = {
+            PaymentMeans{"30", std::nullopt, std::nullopt, c.account, "Konto", std::nullopt}};
+        const XmlDocument document = written(invoice);
+        const XmlElement* account = transaction(document.root())
+                                        .child_by_path({"ApplicableHeaderTradeSettlement",
+                                                        "SpecifiedTradeSettlementPaymentMeans",
+                                                        "PayeePartyCreditorFinancialAccount"});
+        ASSERT_NE(account, nullptr) << c.account;
+        EXPECT_EQ(shape(account), std::string_view(c.element) == "IBANID"
+                                      ? (std::vector<std::string>{"IBANID", "AccountName"})
+                                      : (std::vector<std::string>{"AccountName", "ProprietaryID"}))
+            << c.account;
+        EXPECT_EQ(account->children[std::string_view(c.element) == "IBANID" ? 0 : 1].text,
+                  c.account);
+        if (*c.account != '\0') {
+            EXPECT_EQ(read_cii(write_cii(invoice)).value().payment_means.at(0).iban, c.account);
+        }
+    }
+}
+
 TEST(CiiWrite, LineQuantitiesAndUnits) {
     struct Case {
         std::string unit;

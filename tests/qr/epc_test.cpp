@@ -126,6 +126,22 @@ TEST(EpcPayload, TableOfInvoicesAndTheirPayloads) {
              });
          },
          std::nullopt},
+        // ISO 13616 allows at most 34 characters.
+        {"an IBAN of 34 characters",
+         [] {
+             return b2b_means(
+                 [](PaymentMeans& m) { m.iban = "de21 0123 4567 0001 0420 2600 0000 0000 00"; });
+         },
+         payload("ALPGDEM1XXX", SELLER, "DE21012345670001042026000000000000", "4249.40",
+                 "RE-2026-1042")},
+        {"an IBAN of 35 characters, a valid second one",
+         [] {
+             return b2b([](Invoice& i) {
+                 i.payment_means = {means_with_iban("DE21012345670001042026000000000000X"),
+                                    means_with_iban(IBAN)};
+             });
+         },
+         std::nullopt},
         {"no payment means", [] { return b2b([](Invoice& i) { i.payment_means.clear(); }); },
          std::nullopt},
 
@@ -179,8 +195,42 @@ TEST(EpcPayload, TableOfInvoicesAndTheirPayloads) {
          [] { return b2b_means([](PaymentMeans& m) { m.account_name = repeat("ü", 71); }); },
          payload("ALPGDEM1XXX", repeat("ü", 70), IBAN, "4249.40", "RE-2026-1042")},
         {"remittance text of 141 characters",
+         [] { return b2b_means([](PaymentMeans& m) { m.payment_id = repeat("x", 141); }); },
+         payload("ALPGDEM1XXX", SELLER, IBAN, "4249.40", repeat("x", 140))},
+        // The whole payload stays within 331 bytes: the remittance text gives way first, then the
+        // name, at character boundaries. (141 euro signs used to give 140 of them, 420 bytes.)
+        {"141 euro signs are now cut to the byte cap: 80 of them, 331 bytes in all",
          [] { return b2b_means([](PaymentMeans& m) { m.payment_id = repeat("€", 141); }); },
-         payload("ALPGDEM1XXX", SELLER, IBAN, "4249.40", repeat("€", 140))},
+         payload("ALPGDEM1XXX", SELLER, IBAN, "4249.40", repeat("€", 80))},
+        {"140 umlauts as the payment reference: 121 of them, 331 bytes",
+         [] { return b2b_means([](PaymentMeans& m) { m.payment_id = repeat("ü", 140); }); },
+         payload("ALPGDEM1XXX", SELLER, IBAN, "4249.40", repeat("ü", 121))},
+        {"70 Greek letters as the name and 140 as the reference: the reference gives way",
+         [] {
+             return b2b_means([](PaymentMeans& m) {
+                 m.account_name = repeat("Ω", 70);
+                 m.payment_id = repeat("λ", 140);
+             });
+         },
+         payload("ALPGDEM1XXX", repeat("Ω", 70), IBAN, "4249.40", repeat("λ", 64))},
+        {"four-byte texts: the reference keeps one character, then the name gives way",
+         [] {
+             return b2b_means([](PaymentMeans& m) {
+                 m.account_name = repeat("😀", 70);
+                 m.payment_id = repeat("😀", 140);
+             });
+         },
+         payload("ALPGDEM1XXX", repeat("😀", 66), IBAN, "4249.40", "😀")},
+        {"a cut never splits a character: 3 bytes short of the cap stay free",
+         [] {
+             return b2b_means([](PaymentMeans& m) {
+                 m.account_name = "ACME";
+                 m.payment_id = "a" + repeat("😀", 139);
+             });
+         },
+         payload("ALPGDEM1XXX", "ACME", IBAN, "4249.40", "a" + repeat("😀", 65))},
+        {"a BIC too long for even one character of each text gives none",
+         [] { return b2b_means([](PaymentMeans& m) { m.bic = repeat("B", 300); }); }, std::nullopt},
 
         // Line breaks and other control characters in invoice texts cannot add lines.
         {"line feed in the seller name moves nothing",
@@ -246,14 +296,17 @@ TEST(EpcQr, EncodesThePayloadAndGivesNoneWhenItDoesNotFit) {
     EXPECT_EQ(code.modules, direct.modules);
 
     EXPECT_FALSE(epc_qr(preset_credit_note()));
-    // 70 + 140 four-byte characters: a payload the largest symbol cannot hold.
+    // 70 + 140 four-byte characters no longer give a payload the largest symbol cannot hold:
+    // the texts are cut to the guideline's 331 bytes, which it holds.
+    static_assert(QR_MAX_BYTES >= 331);
     const Invoice long_texts = b2b_means([](PaymentMeans& m) {
         m.account_name = repeat("😀", 70);
         m.payment_id = repeat("😀", 140);
     });
     ASSERT_TRUE(epc_payload(long_texts));
-    EXPECT_GT(epc_payload(long_texts)->size(), QR_MAX_BYTES);
-    EXPECT_FALSE(epc_qr(long_texts));
+    EXPECT_LE(epc_payload(long_texts)->size(), 331u);
+    EXPECT_TRUE(epc_qr(long_texts));
+    EXPECT_FALSE(qr_encode(repeat("x", QR_MAX_BYTES + 1)));
 }
 
 TEST(LanguageFromText, DeInAnyAsciiCaseAfterTrimmingIsGerman) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brenmoorwick/model.hpp"
@@ -144,22 +146,54 @@ TEST(QrToSvg, OneLineWithQuietZoneAndOneSquarePerDarkModule) {
     EXPECT_EQ(squares, dark);
 }
 
-// The drawn symbol of each preset is read back by an independent decoder as the exact payload.
-TEST(QrToSvg, PresetSymbolsDecodeWithZbar) {
+Invoice with_means(const std::function<void(PaymentMeans&)>& change) {
+    Invoice invoice = preset_b2b_de();
+    change(invoice.payment_means.front());
+    return invoice;
+}
+
+std::string repeat(std::string_view piece, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += piece;
+    return out;
+}
+
+// The drawn symbol of each preset, and of payloads cut to the guideline's 331 bytes, is read back
+// by an independent decoder as the exact payload.
+TEST(QrToSvg, PresetAndCappedSymbolsDecodeWithZbar) {
     BRENMOORWICK_REQUIRE_TOOL("command -v rsvg-convert", "rsvg-convert (librsvg2-bin)");
     BRENMOORWICK_REQUIRE_TOOL("command -v zbarimg", "zbarimg (zbar-tools)");
-    for (const Invoice& invoice : {preset_b2b_de(), preset_b2g_xrechnung(), preset_reverse_charge(),
-                                   preset_kleinunternehmer()}) {
+    const std::vector<std::pair<std::string, Invoice>> invoices = {
+        {"b2b_de", preset_b2b_de()},
+        {"b2g_xrechnung", preset_b2g_xrechnung()},
+        {"reverse_charge", preset_reverse_charge()},
+        {"kleinunternehmer", preset_kleinunternehmer()},
+        {"140 umlauts as the reference",
+         with_means([](PaymentMeans& m) { m.payment_id = repeat("ü", 140); })},
+        {"70 Greek letters as the name, 140 as the reference", with_means([](PaymentMeans& m) {
+             m.account_name = repeat("Ω", 70);
+             m.payment_id = repeat("λ", 140);
+         })},
+        {"four-byte characters in both texts", with_means([](PaymentMeans& m) {
+             m.account_name = repeat("😀", 70);
+             m.payment_id = repeat("😀", 140);
+         })},
+    };
+    for (const auto& [what, invoice] : invoices) {
         const std::string payload = epc_payload(invoice).value();
+        EXPECT_LE(payload.size(), 331u) << what;
         const std::string svg = qr_to_svg(epc_qr(invoice).value(), 396);
         int status = 0;
         const std::string decoded = testing::run_command(
             "f=$(mktemp --suffix=.png) && rsvg-convert -f png -o \"$f\" && "
             "zbarimg -q --raw -Sbinary \"$f\" 2>/dev/null; s=$?; rm -f \"$f\"; exit $s",
             svg, &status);
-        EXPECT_EQ(status, 0) << invoice.invoice_number;
-        EXPECT_EQ(decoded, payload) << invoice.invoice_number;
+        EXPECT_EQ(status, 0) << what;
+        EXPECT_EQ(decoded, payload) << what;
     }
+    // An IBAN longer than ISO 13616 allows gives no code at all.
+    EXPECT_FALSE(epc_qr(
+        with_means([](PaymentMeans& m) { m.iban = "DE21012345670001042026000000000000X"; })));
 }
 
 }  // namespace

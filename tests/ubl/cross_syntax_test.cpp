@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brenmoorwick/cii.hpp"
@@ -104,6 +105,40 @@ TEST(CrossSyntax, UblCorpusInvoicesWrittenAsCii) {
 
 // The losses above on one invoice that has each of them, so that none hides behind a corpus
 // that happens not to use it.
+// A Swedish bank giro number is no IBAN and must not be written as one; an IBAN that a CII
+// document gives as a proprietary account number is written as the IBAN it is.
+TEST(CrossSyntax, AccountNumbersKeepTheirKindInCii) {
+    const std::string corpus = BRENMOORWICK_CORPUS_DIR;
+    if (corpus.empty()) GTEST_SKIP() << "no corpus";
+    auto account_of = [](const std::string& cii) {
+        const XmlDocument document = parse_xml(cii).value();
+        const XmlElement* account = document.root().child_by_path(
+            {"SupplyChainTradeTransaction", "ApplicableHeaderTradeSettlement",
+             "SpecifiedTradeSettlementPaymentMeans", "PayeePartyCreditorFinancialAccount"});
+        std::vector<std::pair<std::string, std::string>> children;
+        if (account == nullptr) return children;
+        for (const XmlElement& child : account->children) {
+            children.emplace_back(child.local_name, child.text);
+        }
+        return children;
+    };
+    using Children = std::vector<std::pair<std::string, std::string>>;
+    const Invoice giro = read_ubl(read_file(corpus + "/samples/ubl/"
+                                                     "cen-testfiles__BIS_Billing_30-Factoring.xml"))
+                             .value();
+    EXPECT_EQ(account_of(write_cii(giro)),
+              (Children{{"AccountName", "AccountName"}, {"ProprietaryID", "12345678"}}));
+
+    std::string proprietary =
+        read_file(BRENMOORWICK_SOURCE_DIR "/tests/fixtures/invoices/xrechnung_skonto.cii.xml");
+    const std::string iban = "<ram:IBANID>DE02120300000000202051</ram:IBANID>";
+    ASSERT_NE(proprietary.find(iban), std::string::npos);
+    proprietary.replace(proprietary.find(iban), iban.size(),
+                        "<ram:ProprietaryID>DE02120300000000202051</ram:ProprietaryID>");
+    EXPECT_EQ(account_of(write_cii(read_cii(proprietary).value())),
+              (Children{{"IBANID", "DE02120300000000202051"}}));
+}
+
 TEST(CrossSyntax, FieldsThatCannotSurvive) {
     Invoice invoice = preset_credit_note();
     invoice.due_date = "2026-12-31";
@@ -143,9 +178,9 @@ TEST(CrossSyntax, FieldsThatCannotSurvive) {
     EXPECT_EQ(basic_wl, ubl_after_cii(invoice));
 }
 
-// The readers trim the payment terms; a last line in the structured form "#...#" (cash discount
+// The readers trim the payment terms; a last line that ends in a "#...#" group (cash discount
 // terms) needs the line feed after it back. Both writers give it, and the readers take the text
-// back as stored.
+// back as stored. Any other text is written byte for byte as stored.
 TEST(CrossSyntax, PaymentTermsEndingInAStructuredLineGetTheirLineFeed) {
     const std::string skonto =
         "#SKONTO#TAGE=7#PROZENT=2.00#\n#SKONTO#TAGE=14#PROZENT=1.00#\n"
@@ -161,7 +196,24 @@ TEST(CrossSyntax, PaymentTermsEndingInAStructuredLineGetTheirLineFeed) {
         {"#SKONTO#TAGE=14#PROZENT=2.00#\nZahlbar netto.",
          "#SKONTO#TAGE=14#PROZENT=2.00#\nZahlbar netto."},
         {"#SKONTO#TAGE=14#PROZENT=2.00", "#SKONTO#TAGE=14#PROZENT=2.00"},
-        {"SKONTO#TAGE=14#PROZENT=2.00#", "SKONTO#TAGE=14#PROZENT=2.00#"},
+        // Now ended too: the line's last "#...#" group is what wants the line feed, wherever
+        // the line begins.
+        {"SKONTO#TAGE=14#PROZENT=2.00#", "SKONTO#TAGE=14#PROZENT=2.00#\n"},
+        {"Zahlbar sofort.\n    #SKONTO#TAGE=14#PROZENT=2.00#",
+         "Zahlbar sofort.\n    #SKONTO#TAGE=14#PROZENT=2.00#\n"},
+        {"\t#SKONTO#TAGE=14#PROZENT=2.00#", "\t#SKONTO#TAGE=14#PROZENT=2.00#\n"},
+        {"#SKONTO#TAGE=14#PROZENT=2.00#\nVerwendungszweck #RE-4711#",
+         "#SKONTO#TAGE=14#PROZENT=2.00#\nVerwendungszweck #RE-4711#\n"},
+        {"#SKONTO#TAGE=14#PROZENT=2.00# \t ", "#SKONTO#TAGE=14#PROZENT=2.00# \t \n"},
+        {"#a#", "#a#\n"},
+        // No group: a lone '#', an empty pair, a group that text follows, a group on a line
+        // before, a line feed after a group already there, CR LF line ends.
+        {"#", "#"},
+        {"Preis ##", "Preis ##"},
+        {"#SKONTO#TAGE=14#PROZENT=2.00# netto", "#SKONTO#TAGE=14#PROZENT=2.00# netto"},
+        {"#SKONTO#TAGE=14#\n#", "#SKONTO#TAGE=14#\n#"},
+        {"#SKONTO#TAGE=14#PROZENT=2.00#\n  \t", "#SKONTO#TAGE=14#PROZENT=2.00#\n  \t"},
+        {"#SKONTO#TAGE=14#PROZENT=2.00#\r\n", "#SKONTO#TAGE=14#PROZENT=2.00#\r\n"},
         // Already ended (canonical JSON keeps what it is given): no second line feed.
         {skonto + "\n", skonto + "\n"},
         {"30 Tage netto", "30 Tage netto"},

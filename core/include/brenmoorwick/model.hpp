@@ -181,10 +181,11 @@ bool is_credit_note(const Invoice& invoice);
 // allowances and charges; a tax breakdown keeps its rate, which XRechnung requires in every one.
 // The test is on the stored text, exact but for the letter's case: " O" keeps its rate.
 bool carries_no_vat_rate(std::string_view category);
-// The payment terms as the CII and UBL writers give them. A last line that begins and ends with
-// '#' is a structured line (cash discount: "#SKONTO#TAGE=14#PROZENT=2.00#") that XRechnung wants
-// ended by a line feed; the readers trim that line feed away, so it is put back. Any other text
-// is written as stored.
+// The payment terms as the CII and UBL writers give them. Structured groups such as cash
+// discount terms ("#SKONTO#TAGE=14#PROZENT=2.00#") must be followed by a line feed in XRechnung,
+// which reads each line with its white space trimmed; the readers trim that line feed away. So
+// when the last line, less trailing spaces and tabs, ends in a "#...#" group and the text does
+// not already end with a line feed, one is put back. Any other text is written as stored.
 OptText payment_terms_as_written(const OptText& terms);
 std::string_view document_title(const Invoice& invoice, Language language);
 // German exactly when the text, trimmed, is "de" in any ASCII case; English for everything else

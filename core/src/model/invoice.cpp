@@ -90,11 +90,15 @@ bool carries_no_vat_rate(std::string_view category) {
 }
 
 OptText payment_terms_as_written(const OptText& terms) {
-    if (!terms) return std::nullopt;
-    const std::size_t last_break = terms->rfind('\n');
-    const std::string_view last_line =
-        std::string_view(*terms).substr(last_break == std::string::npos ? 0 : last_break + 1);
-    if (last_line.empty() || last_line.front() != '#' || last_line.back() != '#') return terms;
+    if (!terms || terms->empty() || terms->back() == '\n') return terms;
+    std::string_view last_line(*terms);
+    if (const std::size_t last_break = last_line.rfind('\n'); last_break != last_line.npos) {
+        last_line.remove_prefix(last_break + 1);
+    }
+    const std::size_t end = last_line.find_last_not_of(" \t");
+    if (end == last_line.npos || end < 2 || last_line[end] != '#') return terms;
+    // The group's opening '#' with at least one character before the closing one.
+    if (last_line.rfind('#', end - 2) == last_line.npos) return terms;
     return *terms + '\n';
 }
 

@@ -14,6 +14,9 @@ namespace {
 constexpr std::size_t NAME_CHARACTERS = 70;
 constexpr std::size_t REMITTANCE_CHARACTERS = 140;
 constexpr std::size_t SHORTEST_IBAN = 15;
+constexpr std::size_t LONGEST_IBAN = 34;
+// The guideline's cap on the whole payload, line feeds included.
+constexpr std::size_t LONGEST_PAYLOAD = 331;
 // The guideline's amount field holds at most 999999999.99: twelve characters with the point.
 constexpr std::size_t LONGEST_AMOUNT = 12;
 
@@ -61,6 +64,20 @@ std::string payload_text(const OptText& preferred, std::string_view fallback, st
     return std::string(first_characters(trim(text), limit));
 }
 
+// Cuts the text at a character boundary to at most `budget` bytes, keeping its first character
+// even when that alone is more. Returns the bytes it removed.
+std::size_t cut_to_bytes(std::string& text, std::size_t budget) {
+    std::size_t end = 0;
+    while (end < text.size()) {
+        const std::size_t next = end + decode_utf8(text, end).length;
+        if (end > 0 && next > budget) break;
+        end = next;
+    }
+    const std::size_t removed = text.size() - end;
+    text.resize(end);
+    return removed;
+}
+
 bool is_eur(std::string_view currency) {
     return ascii_equal_ignoring_case(currency, "eur");
 }
@@ -96,22 +113,28 @@ std::optional<std::string> epc_payload(const Invoice& invoice) {
     // would break the line (a vertical tab, NEL, U+2028) goes like the white space around it.
     // Dropping that white space can join two stray bytes into a NEL, hence the second flatten.
     const std::string iban = flatten(normalize_iban(flatten(*chosen->iban)));
-    if (character_count(iban) < SHORTEST_IBAN) return std::nullopt;
+    const std::size_t iban_length = character_count(iban);
+    if (iban_length < SHORTEST_IBAN || iban_length > LONGEST_IBAN) return std::nullopt;
 
     const std::string bic = chosen->bic ? ascii_upper(trim(flatten(*chosen->bic))) : std::string();
-    const std::string name =
-        payload_text(chosen->account_name, invoice.seller.name, NAME_CHARACTERS);
-    const std::string remittance =
+    std::string name = payload_text(chosen->account_name, invoice.seller.name, NAME_CHARACTERS);
+    std::string remittance =
         payload_text(chosen->payment_id, invoice.invoice_number, REMITTANCE_CHARACTERS);
 
-    std::string payload = "BCD\n002\n1\nSCT\n";
-    payload += bic + '\n';
-    payload += name + '\n';
-    payload += iban + '\n';
-    payload += "EUR" + amount + '\n';
-    payload += "\n\n";  // purpose code and structured creditor reference stay empty
-    payload += remittance;
-    return payload;
+    // BIC and name, then IBAN and amount, then the empty purpose code and structured creditor
+    // reference before the remittance text.
+    const std::string head = "BCD\n002\n1\nSCT\n" + bic + '\n';
+    const std::string middle = '\n' + iban + "\nEUR" + amount + "\n\n\n";
+    // The character limits leave texts in other scripts longer than the byte cap: the
+    // remittance text gives way first, then the name, each down to one character.
+    std::size_t size = head.size() + name.size() + middle.size() + remittance.size();
+    for (std::string* text : {&remittance, &name}) {
+        if (size <= LONGEST_PAYLOAD) break;
+        const std::size_t excess = size - LONGEST_PAYLOAD;
+        size -= cut_to_bytes(*text, text->size() > excess ? text->size() - excess : 0);
+    }
+    if (size > LONGEST_PAYLOAD) return std::nullopt;
+    return head + name + middle + remittance;
 }
 
 std::optional<QrCode> epc_qr(const Invoice& invoice) {

@@ -89,6 +89,15 @@ const std::vector<Excused> XRECHNUNG_EXCUSED = {
      "third-party payments of the XRechnung extension are not in the invoice model"},
 };
 
+// Cash discount terms that pass the XRechnung rule on them (a line feed after the last "#...#"
+// group, each line read with its white space trimmed), as a document may lay them out.
+const std::vector<std::pair<std::string, std::string>> SKONTO_TERMS = {
+    {"indented", "Zahlbar innerhalb von 30 Tagen.\n    #SKONTO#TAGE=14#PROZENT=2.00#\n"},
+    {"tab", "Zahlbar innerhalb von 30 Tagen.\n\t#SKONTO#TAGE=14#PROZENT=2.00#\n"},
+    {"group-in-text", "#SKONTO#TAGE=14#PROZENT=2.00#\nVerwendungszweck #RE-4711#\n"},
+    {"trailing-spaces", "#SKONTO#TAGE=7#PROZENT=3.00#\n#SKONTO#TAGE=14#PROZENT=2.00#   \n"},
+};
+
 std::string example_json(std::string_view name) {
     for (const auto& [key, make] : std::vector<std::pair<std::string_view, Invoice (*)()>>{
              {"b2b_de", preset_b2b_de},
@@ -136,11 +145,31 @@ class OfficialRules : public ::testing::Test {
                 add(source, testing::read_file(file.string()));
             }
         }
-        // What the corpus lacks: an XRechnung whose payment terms end in cash discount lines.
-        for (const char* file : {"xrechnung_skonto.cii.xml"}) {
+        // What the corpus lacks: an XRechnung whose payment terms end in cash discount lines, in
+        // both syntaxes, and the same invoice with the terms laid out in other valid ways.
+        fs::create_directories(work_ / "variants");
+        for (const auto& [file, syntax] : {std::pair{"xrechnung_skonto.cii.xml", "cii"},
+                                           std::pair{"xrechnung_skonto.ubl.xml", "ubl"}}) {
             const fs::path path = fs::path(FIXTURES) / file;
-            Source source{std::string("fixture__") + file, "cii", path};
-            add(source, testing::read_file(path.string()));
+            const std::string fixture = testing::read_file(path.string());
+            add(Source{std::string("fixture__") + file, syntax, path}, fixture);
+            const std::string element =
+                syntax == std::string("cii") ? "ram:Description" : "cbc:Note";
+            const std::size_t from = fixture.find("<" + element + ">") + element.size() + 2;
+            const std::size_t to = fixture.find("</" + element + ">");
+            for (const auto& [name, terms] : SKONTO_TERMS) {
+                std::string variant = fixture;
+                variant.replace(from, to - from, xml_escape(terms));
+                const fs::path out = work_ / "variants" / ("skonto-" + name + "." + file);
+                write_file(out, variant);
+                add(Source{"skonto__" + name + "." + file, syntax, out}, variant);
+            }
+        }
+        // Canonical JSON keeps the terms as given, trailing white space included.
+        for (const auto& [name, terms] : SKONTO_TERMS) {
+            Invoice invoice = preset_b2g_xrechnung();
+            invoice.payment_terms = std::string(trim(terms)) + " \t";
+            add(Source{"skonto__" + name + ".json.xml", "", {}}, invoice_to_json(invoice));
         }
         for (const char* name :
              {"b2b_de", "b2g_xrechnung", "reverse_charge", "kleinunternehmer", "credit_note"}) {
@@ -335,6 +364,15 @@ TEST_F(OfficialRules, ConversionAddsNoFatalXRechnungAssertion) {
                          {"xr-out-cii", "xrechnung-cii.xslt"}}),
               "");
     expect_nothing_added("xr-", XRECHNUNG_EXCUSED);
+    // The cash discount variants must be valid to begin with, or their conversions prove nothing.
+    std::string problems;
+    for (const Source& source : sources_) {
+        if (!source.name.starts_with("skonto__") || source.syntax.empty()) continue;
+        const std::set<std::string> rules =
+            fatal_rules(work_ / "svrl" / ("xr-orig-" + source.syntax) / source.name, &problems);
+        EXPECT_FALSE(rules.contains("BR-DE-18")) << source.name;
+    }
+    EXPECT_EQ(problems, "");
 }
 
 }  // namespace

@@ -329,16 +329,47 @@ TEST(PageQr, DrawnForInvoicesWithAPaymentCode) {
     EXPECT_TRUE(has(without, "(ZAHLUNGSINFORMATIONEN \\(SEPA\\))"));
 }
 
-// A position number wider than its column is cut before the item text at x 68.
-TEST(PageContent, PositionNumberEndsBeforeTheItemText) {
-    Invoice invoice = with_lines(3);
-    invoice.lines[0].id = "123456789";
-    invoice.lines[1].id = "Seminar";
-    invoice.lines[2].id = "12";
+// The size and (escaped) string of the text object drawn at "x y".
+std::pair<std::string, std::string> drawn_at(const std::string& page, const std::string& at) {
+    const std::string tail = " rg 1 0 0 1 " + at + " Tm (";
+    const std::size_t position = page.find(tail);
+    if (position == std::string::npos) return {"absent", ""};
+    const std::size_t size = page.rfind("BT /", position) + 7;  // past "BT /F1 "
+    const std::size_t string = position + tail.size();
+    return {page.substr(size, page.find(" Tf ", size) - size),
+            page.substr(string, page.find(") Tj ET\n", string) - string)};
+}
+
+// A position number keeps the six-character text and is drawn smaller when it is wider than
+// the 24 points before the item text at x 68; only one too wide even at 6 points is cut further.
+TEST(PageContent, PositionNumbersDrawnSmallerRatherThanCutByWidth) {
+    struct Row {
+        const char* id;
+        const char* shown;
+        const char* size;
+    };
+    const Row rows[] = {
+        {"000010", "000010", "7.0"},  // was "0000." at 8.5, like the next three
+        {"000020", "000020", "7.0"},
+        {"000030", "000030", "7.0"},
+        {"123456", "123456", "7.0"},
+        {"8000593202", "80005.", "7.5"},           // was "8000." at 8.5
+        {"Seminar: Grundlagen", "Semin.", "7.5"},  // was "Semi." at 8.5
+        {"WWWWWWWW", "WWW.", "6.0"},
+        {"1", "1", "8.5"},
+    };
+    Invoice invoice = with_lines(std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) invoice.lines[i].id = rows[i].id;
     const std::string page = page_content(invoice, Language::De);
-    EXPECT_EQ(placed(page, "1234."), "42.0 556.0");
-    EXPECT_EQ(placed(page, "Semi."), "42.0 538.0");
-    EXPECT_EQ(placed(page, "12"), "42.0 520.0");
+    const std::string item = pdf_string(truncate_chars(invoice.lines[0].name, 56));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        std::string y;
+        append_fixed(y, 556.0 - 18.0 * static_cast<double>(i), 1);
+        EXPECT_EQ(drawn_at(page, "42.0 " + y),
+                  std::make_pair(std::string(rows[i].size), std::string(rows[i].shown)))
+            << rows[i].id;
+        EXPECT_EQ(drawn_at(page, "68.0 " + y), std::make_pair(std::string("8.5"), item));
+    }
 }
 
 // Line breaks stored in a text show as one space; a wrapped text breaks at them as before.

@@ -103,10 +103,17 @@ void pdf_text_right(std::string& out, std::string_view font, double size, double
                     PdfColour colour, std::string_view text);
 // The width of the text in points, from the glyph width table of the font, once on one line.
 double pdf_text_width(std::string_view font, double size, std::string_view text);
-// The text on one line, whole when it has at most `max_chars` characters and is at most
-// `max_width` points wide; otherwise its longest start that, with "." after it, keeps both.
-std::string truncate_width(std::string_view text, std::string_view font, double size,
-                           double max_width, std::size_t max_chars);
+
+// A text on one line and the font size to draw it at.
+struct SizedText {
+    std::string text;
+    double size = 0;
+};
+// The text on one line at the first of `sizes` (largest first; at least one) at which it is at
+// most `max_width` points wide. A text wider even at the last size is drawn at that size, cut to
+// its longest start that, with "." after it, keeps the width.
+SizedText fit_width(std::string_view text, std::string_view font, std::span<const double> sizes,
+                    double max_width);
 
 // One WinAnsi byte per character; what WinAnsi cannot show becomes '?'.
 std::string to_winansi(std::string_view text);

@@ -94,19 +94,37 @@ double line_width(std::string_view font, double size, std::string_view line) {
     return points(units, size);
 }
 
-// The longest start of the text whose every character `fits` takes, with "." after it as the
-// marker of a cut text; `fits` is asked character by character until it first refuses.
+// The longest start of the text whose every character `fits` takes; `fits` is asked character
+// by character until it first refuses.
 template <class Fits>
-std::string cut_with_marker(std::string_view text, Fits fits) {
+std::string_view longest_start(std::string_view text, Fits fits) {
     std::size_t end = 0;
     bool taking = true;
     for_each_char(text, [&](char32_t code, std::size_t pos, std::size_t length) {
         taking = taking && fits(code);
         if (taking) end = pos + length;
     });
-    std::string out(text.substr(0, end));
+    return text.substr(0, end);
+}
+
+// The longest start that `fits` takes, with "." after it as the marker of a cut text.
+template <class Fits>
+std::string cut_with_marker(std::string_view text, Fits fits) {
+    std::string out(longest_start(text, fits));
     out.push_back('.');
     return out;
+}
+
+// The longest start of a text already on one line that, with "." after it, is at most
+// `max_width` points wide.
+std::string cut_to_width(std::string_view line, std::string_view font, double size,
+                         double max_width) {
+    const unsigned long marker = glyph_units(font, '.');
+    unsigned long units = 0;
+    return cut_with_marker(line, [&](char32_t code) {
+        units += glyph_units(font, code);
+        return points(units + marker, size) <= max_width;
+    });
 }
 
 }  // namespace
@@ -186,19 +204,14 @@ double pdf_text_width(std::string_view font, double size, std::string_view text)
     return line_width(font, size, single_line(text));
 }
 
-std::string truncate_width(std::string_view raw, std::string_view font, double size,
-                           double max_width, std::size_t max_chars) {
-    const std::string text = single_line(raw);
-    if (char_count(text) <= max_chars && line_width(font, size, text) <= max_width) {
-        return text;
+SizedText fit_width(std::string_view text, std::string_view font, std::span<const double> sizes,
+                    double max_width) {
+    std::string line = single_line(text);
+    for (double size : sizes) {
+        if (line_width(font, size, line) <= max_width) return {std::move(line), size};
     }
-    const unsigned long marker = glyph_units(font, '.');
-    unsigned long units = 0;
-    std::size_t kept = 0;
-    return cut_with_marker(text, [&](char32_t code) {
-        units += glyph_units(font, code);
-        return ++kept < max_chars && points(units + marker, size) <= max_width;
-    });
+    const double smallest = sizes.back();
+    return {cut_to_width(line, font, smallest, max_width), smallest};
 }
 
 void pdf_text_right(std::string& out, std::string_view font, double size, double right, double y,

@@ -207,6 +207,39 @@ TEST(WrapText, FillsLinesWordByWord) {
               (Lines{"\xC3\xA4\xC3\xA4 \xC3\xB6\xC3\xB6"}));
 }
 
+// A text with more lines than are shown ends its last shown line in " …", within the width.
+TEST(WrapTextShown, MarksTheLastLineOnlyWhenLinesAreDropped) {
+    using Lines = std::vector<std::string>;
+    const std::string mark = " \xE2\x80\xA6";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t n;
+        std::size_t max_lines;
+        Lines shown;
+    };
+    const Case cases[] = {
+        {"fits in the lines shown", "aaaa bbbb cccc", 9, 2, {"aaaa bbbb", "cccc"}},
+        {"fewer lines than shown", "aaaa", 9, 2, {"aaaa"}},
+        {"cut inside a word", "aaaa bbbb cccc dddd", 9, 1, {"aaaa bb" + mark}},
+        {"the space before the mark dropped", "aaaaaa bb cccc", 9, 1, {"aaaaaa" + mark}},
+        {"a short line keeps all of it", "aa bbbbbbbbb", 9, 1, {"aa" + mark}},
+        {"a word longer than the width",
+         std::string(60, 'x') + " y",
+         54,
+         1,
+         {std::string(52, 'x') + mark}},
+        {"characters, not bytes",
+         "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4 \xC3\xB6\xC3\xB6\xC3\xB6\xC3\xB6 x",
+         9,
+         1,
+         {"\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4 \xC3\xB6\xC3\xB6" + mark}},
+        {"no lines", "  ", 9, 2, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wrap_text_shown(c.text, c.n, c.max_lines), c.shown) << c.what;
+}
+
 TEST(PdfMoney, LanguageFormAndCurrencyAsStored) {
     Invoice invoice = default_invoice();
     invoice.currency = " eur";

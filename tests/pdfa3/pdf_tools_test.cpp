@@ -418,6 +418,35 @@ TEST_F(PdfTools, PositionNumbersShowWholeAndApart) {
                                                "80006.", "80006."}));
 }
 
+// A wrapped text with more lines than the page shows ends the last one shown in " …"; the
+// rental invoice's terms say in a third line that they ask for no payment.
+TEST_F(PdfTools, CutTextsEndInAMark) {
+    REQUIRE_PDF_TOOLS();
+    BRENMOORWICK_REQUIRE_TOOL("pdftotext -v", "pdftotext (poppler-utils)");
+    int status = 0;
+    const std::string fits =
+        shell("pdftotext -enc UTF-8 '" + write("b2b_de", preset_b2b_de(), "de") + "' -", &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(has(fits, "ZAHLUNGSINFORMATIONEN (SEPA)\n")) << fits;
+    EXPECT_FALSE(has(fits, "\xE2\x80\xA6")) << fits;
+
+    if (CORPUS.empty()) return;
+    Result<ParsedInput> parsed =
+        parse_any(testing::read_file(CORPUS + "/samples/cii/zfc__EN16931_Miete.cii.xml"));
+    ASSERT_TRUE(parsed.ok());
+    const std::string text = shell(
+        "pdftotext -enc UTF-8 '" + write("miete", parsed.value().invoice, "de") + "' -", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(has(text,
+                    "ZAHLUNGSINFORMATIONEN (SEPA)\n"
+                    "Die Leistung wurde erbracht im Zeitraum zwischen \xC3\x9C"
+                    "bergabe und R\xC3\xBC"
+                    "ckgabe.\n"
+                    "Der Rechnungsbetrag wird \xC3\xBC"
+                    "ber Ihre MasterCard-Kreditkarte abgebucht. \xE2\x80\xA6\n"))
+        << text;
+}
+
 // However long a text, no string in the file exceeds the PDF/A limit of 32767 bytes (as the
 // strings of qpdf's objects show); 10000 characters still stand whole.
 TEST_F(PdfTools, NoStringBeyondThePdfaLimit) {

@@ -129,6 +129,11 @@ std::string truncate_chars(std::string_view text, std::size_t n);
 // Words (split at runs of white space) filled into lines of at most n characters; a longer word
 // stands alone on its line.
 std::vector<std::string> wrap_text(std::string_view text, std::size_t n);
+// The first `max_lines` lines of wrap_text. When it gives more, the last line kept becomes its
+// longest start that, with trailing white space removed and " …" after it, has at most n
+// characters, so that the page says the text goes on.
+std::vector<std::string> wrap_text_shown(std::string_view text, std::size_t n,
+                                         std::size_t max_lines);
 // "R-1 dated 2026-01-05" / "R-1 vom 2026-01-05", or the number alone without a date.
 std::string pdf_preceding_invoice_ref(const PrecedingInvoice& preceding, Language language);
 

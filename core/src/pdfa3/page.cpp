@@ -288,10 +288,9 @@ void Page::vat_breakdown(double section) {
     if (reasons.empty()) return;
     std::string note(pick({"Tax Note: ", "Steuerhinweis: "}));
     note += join(reasons, " \xC2\xB7 ");
-    const std::vector<std::string> lines = wrap_text(note, 54);
     y -= 4;
-    for (std::size_t i = 0; i < lines.size() && i < 3; ++i) {
-        pdf_text(out, "F2", 7.8, LEFT_TEXT, y, {0.12, 0.24, 0.44}, lines[i]);
+    for (const std::string& line : wrap_text_shown(note, 54, 3)) {
+        pdf_text(out, "F2", 7.8, LEFT_TEXT, y, {0.12, 0.24, 0.44}, line);
         y -= 10.5;
     }
 }
@@ -367,10 +366,9 @@ void Page::refund_block() {
                                 "balances. No payment is due from the recipient.",
                                 "Der Erstattungsbetrag wird Ihrem Kundenkonto gutgeschrieben "
                                 "bzw. erstattet. Es ist keine Zahlung Ihrerseits erforderlich."}));
-    const std::vector<std::string> lines = wrap_text(text, 88);
     double y = 140;
-    for (std::size_t i = 0; i < lines.size() && i < 3; ++i) {
-        pdf_text(out, "F1", 8.6, LEFT_TEXT, y, {0.18, 0.23, 0.30}, lines[i]);
+    for (const std::string& line : wrap_text_shown(text, 88, 3)) {
+        pdf_text(out, "F1", 8.6, LEFT_TEXT, y, {0.18, 0.23, 0.30}, line);
         y -= 12.5;
     }
     if (invoice.payment_means.empty()) return;
@@ -390,9 +388,8 @@ void Page::payment_block() {
              pick({"PAYMENT INSTRUCTIONS (SEPA)", "ZAHLUNGSINFORMATIONEN (SEPA)"}));
     double y = 141;
     if (invoice.payment_terms) {
-        const std::vector<std::string> lines = wrap_text(*invoice.payment_terms, 72);
-        for (std::size_t i = 0; i < lines.size() && i < 2; ++i) {
-            pdf_text(out, "F1", 8.5, LEFT_TEXT, y, {0.20, 0.25, 0.33}, lines[i]);
+        for (const std::string& line : wrap_text_shown(*invoice.payment_terms, 72, 2)) {
+            pdf_text(out, "F1", 8.5, LEFT_TEXT, y, {0.20, 0.25, 0.33}, line);
             y -= 12;
         }
     }

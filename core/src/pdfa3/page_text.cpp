@@ -127,6 +127,22 @@ std::string cut_to_width(std::string_view line, std::string_view font, double si
     });
 }
 
+// " …": a space and the ellipsis, which the fonts carry, end the last line shown of a text that
+// goes on beyond it.
+constexpr std::string_view CONTINUED = " \xE2\x80\xA6";
+constexpr std::size_t CONTINUED_CHARS = 2;
+
+// The line ended by the continuation mark within n characters; white space before the mark is
+// dropped so that it follows the last word. Wrapped lines never begin with white space, so
+// trimming both ends removes only what stands before the mark.
+std::string mark_continued(std::string_view line, std::size_t n) {
+    const std::size_t room = n > CONTINUED_CHARS ? n - CONTINUED_CHARS : 0;
+    std::size_t kept = 0;
+    std::string out(trim(longest_start(line, [&](char32_t) { return ++kept <= room; })));
+    out += CONTINUED;
+    return out;
+}
+
 }  // namespace
 
 std::string single_line(std::string_view text) {
@@ -266,6 +282,15 @@ std::vector<std::string> wrap_text(std::string_view text, std::size_t n) {
     });
     end_word(text.size());
     if (line_chars > 0) lines.push_back(std::move(line));
+    return lines;
+}
+
+std::vector<std::string> wrap_text_shown(std::string_view text, std::size_t n,
+                                         std::size_t max_lines) {
+    std::vector<std::string> lines = wrap_text(text, n);
+    if (lines.size() <= max_lines) return lines;
+    lines.resize(max_lines);
+    if (!lines.empty()) lines.back() = mark_continued(lines.back(), n);
     return lines;
 }
 

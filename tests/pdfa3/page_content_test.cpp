@@ -271,7 +271,8 @@ TEST(PageContent, TaxNoteWrapsToThreeLines) {
     EXPECT_TRUE(has(page, "0.12 0.24 0.44 rg 1 0 0 1 42.0 273.0 Tm ("));
 }
 
-TEST(PageContent, PaymentBlockLines) {
+// The third line of the terms is not shown, so the second now ends in the mark " …".
+TEST(PageContent, PaymentBlockLinesWithTheSecondMarkedAsGoingOn) {
     Invoice invoice = preset_b2b_de();
     invoice.payment_terms =
         std::string(70, 'a') + " " + std::string(70, 'b') + " " + std::string(70, 'c');
@@ -279,11 +280,61 @@ TEST(PageContent, PaymentBlockLines) {
                               "Konto (Inhaber)", std::nullopt}};
     const std::string page = page_content(invoice, Language::En);
     EXPECT_EQ(placed(page, std::string(70, 'a')), "42.0 141.0");
-    EXPECT_EQ(placed(page, std::string(70, 'b')), "42.0 129.0");
+    EXPECT_EQ(placed(page, std::string(70, 'b') + " \\205"), "42.0 129.0");
     EXPECT_FALSE(has(page, "ccc"));
     EXPECT_EQ(placed(page, "IBAN: DE02 1203 0000 0000 2020 51   BIC: -"), "42.0 115.0");
     EXPECT_EQ(placed(page, "Account Holder: Konto \\(Inhaber\\)"), "42.0 101.5");
     EXPECT_EQ(placed(page, "Payment Ref: REF-1"), "42.0 88.5");
+}
+
+// A wrapped text with more lines than its block shows ends the last one shown in " …" within
+// the wrap width; a text that fills its lines exactly gets no mark.
+TEST(PageContent, WrappedTextsThatGoOnEndInAMark) {
+    // Words of the full width, one per line, each of its own letter.
+    auto full_lines = [](std::size_t count, std::size_t width) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) text += ' ';
+            text += std::string(width, static_cast<char>('a' + i));
+        }
+        return text;
+    };
+    auto terms = [&](std::size_t count) {
+        Invoice invoice = preset_b2b_de();
+        invoice.payment_terms = full_lines(count, 72);
+        return invoice;
+    };
+    auto refund = [&](std::size_t count) {
+        Invoice invoice = preset_credit_note();
+        invoice.payment_terms = full_lines(count, 88);
+        return invoice;
+    };
+    // "Tax Note:" fills the first of the three lines.
+    auto tax_note = [&](std::size_t count) {
+        Invoice invoice = preset_b2b_de();
+        invoice.tax_breakdowns.resize(1);
+        invoice.tax_breakdowns[0].exemption_reason = full_lines(count, 54);
+        return invoice;
+    };
+    struct Case {
+        const char* what;
+        Invoice invoice;
+        std::string last_shown;
+        const char* at;
+    };
+    const Case cases[] = {
+        {"terms in two lines", terms(2), std::string(72, 'b'), "42.0 129.0"},
+        {"terms in three lines", terms(3), std::string(70, 'b') + " \\205", "42.0 129.0"},
+        {"refund text in three lines", refund(3), std::string(88, 'c'), "42.0 115.0"},
+        {"refund text in four lines", refund(4), std::string(86, 'c') + " \\205", "42.0 115.0"},
+        {"tax note in three lines", tax_note(2), std::string(54, 'b'), "42.0 273.0"},
+        {"tax note in four lines", tax_note(3), std::string(52, 'b') + " \\205", "42.0 273.0"},
+    };
+    for (const Case& c : cases) {
+        const std::string page = page_content(c.invoice, Language::En);
+        EXPECT_EQ(placed(page, c.last_shown), c.at) << c.what;
+        EXPECT_EQ(count(page, "\\205"), c.last_shown.ends_with("\\205") ? 1u : 0u) << c.what;
+    }
 }
 
 TEST(PageQr, ModuleGeometry) {
@@ -329,16 +380,47 @@ TEST(PageQr, DrawnForInvoicesWithAPaymentCode) {
     EXPECT_TRUE(has(without, "(ZAHLUNGSINFORMATIONEN \\(SEPA\\))"));
 }
 
-// A position number wider than its column is cut before the item text at x 68.
-TEST(PageContent, PositionNumberEndsBeforeTheItemText) {
-    Invoice invoice = with_lines(3);
-    invoice.lines[0].id = "123456789";
-    invoice.lines[1].id = "Seminar";
-    invoice.lines[2].id = "12";
+// The size and (escaped) string of the text object drawn at "x y".
+std::pair<std::string, std::string> drawn_at(const std::string& page, const std::string& at) {
+    const std::string tail = " rg 1 0 0 1 " + at + " Tm (";
+    const std::size_t position = page.find(tail);
+    if (position == std::string::npos) return {"absent", ""};
+    const std::size_t size = page.rfind("BT /", position) + 7;  // past "BT /F1 "
+    const std::size_t string = position + tail.size();
+    return {page.substr(size, page.find(" Tf ", size) - size),
+            page.substr(string, page.find(") Tj ET\n", string) - string)};
+}
+
+// A position number keeps the six-character text and is drawn smaller when it is wider than
+// the 24 points before the item text at x 68; only one too wide even at 6 points is cut further.
+TEST(PageContent, PositionNumbersDrawnSmallerRatherThanCutByWidth) {
+    struct Row {
+        const char* id;
+        const char* shown;
+        const char* size;
+    };
+    const Row rows[] = {
+        {"000010", "000010", "7.0"},  // was "0000." at 8.5, like the next three
+        {"000020", "000020", "7.0"},
+        {"000030", "000030", "7.0"},
+        {"123456", "123456", "7.0"},
+        {"8000593202", "80005.", "7.5"},           // was "8000." at 8.5
+        {"Seminar: Grundlagen", "Semin.", "7.5"},  // was "Semi." at 8.5
+        {"WWWWWWWW", "WWW.", "6.0"},
+        {"1", "1", "8.5"},
+    };
+    Invoice invoice = with_lines(std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) invoice.lines[i].id = rows[i].id;
     const std::string page = page_content(invoice, Language::De);
-    EXPECT_EQ(placed(page, "1234."), "42.0 556.0");
-    EXPECT_EQ(placed(page, "Semi."), "42.0 538.0");
-    EXPECT_EQ(placed(page, "12"), "42.0 520.0");
+    const std::string item = pdf_string(truncate_chars(invoice.lines[0].name, 56));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        std::string y;
+        append_fixed(y, 556.0 - 18.0 * static_cast<double>(i), 1);
+        EXPECT_EQ(drawn_at(page, "42.0 " + y),
+                  std::make_pair(std::string(rows[i].size), std::string(rows[i].shown)))
+            << rows[i].id;
+        EXPECT_EQ(drawn_at(page, "68.0 " + y), std::make_pair(std::string("8.5"), item));
+    }
 }
 
 // Line breaks stored in a text show as one space; a wrapped text breaks at them as before.

@@ -141,24 +141,32 @@ TEST(SingleLine, RunsOfBreaksBecomeOneSpace) {
     for (const auto& [text, expected] : cases) EXPECT_EQ(single_line(text), expected) << text;
 }
 
-// The position number must end before the item text: 24 points of F1 8.5, at most six
-// characters.
-TEST(TruncateWidth, CutsByMeasuredWidthAndCount) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"1", "1"},
-        {"12345", "12345"},   // 23.6 points
-        {"123456", "1234."},  // 28.4 points; "12345." would take 26.0
-        {"123456789", "1234."},
-        {"iiiiii", "iiiiii"},   // narrow, within both limits
-        {"iiiiiii", "iiiii."},  // seven characters
-        {"WWW", "WW."},
-        {"1\r\n2", "1 2"},
-        {"", ""},
+// The position number's column: 24 points of F1, tried from 8.5 down to 6 in half points.
+TEST(FitWidth, LargestSizeThatFitsThenCutAtTheSmallest) {
+    constexpr double sizes[] = {8.5, 8.0, 7.5, 7.0, 6.5, 6.0};
+    struct Case {
+        std::string text;
+        std::string shown;
+        double size;
     };
-    for (const auto& [text, expected] : cases) {
-        const std::string cut = truncate_width(text, "F1", 8.5, 24, 6);
-        EXPECT_EQ(cut, expected) << text;
-        EXPECT_LE(pdf_text_width("F1", 8.5, cut), 24) << text;
+    const Case cases[] = {
+        {"1", "1", 8.5},              // the row's own size
+        {"12345", "12345", 8.5},      // 23.6 points
+        {"00WW", "00WW", 8.0},        // exactly 24 points at 8: the limit counts as fitting
+        {"123456", "123456", 7.0},    // was "1234." at 8.5: now drawn whole, smaller (23.4 points)
+        {"WWW", "WWW", 8.0},          // was "WW." at 8.5: now drawn whole, smaller
+        {"80005.", "80005.", 7.5},    // the marker of the six-character cut is measured too
+        {"iiiiiii", "iiiiiii", 8.5},  // no count of its own: the six-character cap comes first
+        {"WWWWWW", "WWW.", 6.0},      // 34.0 points even at 6: cut there, keeping the marker
+        {"WWWWW.", "WWW.", 6.0},      // a marker already there is not doubled
+        {"1\r\n2", "1 2", 8.5},       // measured on one line
+        {"", "", 8.5},
+    };
+    for (const Case& c : cases) {
+        const SizedText fitted = fit_width(c.text, "F1", sizes, 24);
+        EXPECT_EQ(fitted.text, c.shown) << c.text;
+        EXPECT_EQ(fitted.size, c.size) << c.text;
+        EXPECT_LE(pdf_text_width("F1", fitted.size, fitted.text), 24) << c.text;
     }
 }
 
@@ -197,6 +205,39 @@ TEST(WrapText, FillsLinesWordByWord) {
     // Limits count characters: five umlauts are five, not ten.
     EXPECT_EQ(wrap_text("\xC3\xA4\xC3\xA4 \xC3\xB6\xC3\xB6", 5),
               (Lines{"\xC3\xA4\xC3\xA4 \xC3\xB6\xC3\xB6"}));
+}
+
+// A text with more lines than are shown ends its last shown line in " …", within the width.
+TEST(WrapTextShown, MarksTheLastLineOnlyWhenLinesAreDropped) {
+    using Lines = std::vector<std::string>;
+    const std::string mark = " \xE2\x80\xA6";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t n;
+        std::size_t max_lines;
+        Lines shown;
+    };
+    const Case cases[] = {
+        {"fits in the lines shown", "aaaa bbbb cccc", 9, 2, {"aaaa bbbb", "cccc"}},
+        {"fewer lines than shown", "aaaa", 9, 2, {"aaaa"}},
+        {"cut inside a word", "aaaa bbbb cccc dddd", 9, 1, {"aaaa bb" + mark}},
+        {"the space before the mark dropped", "aaaaaa bb cccc", 9, 1, {"aaaaaa" + mark}},
+        {"a short line keeps all of it", "aa bbbbbbbbb", 9, 1, {"aa" + mark}},
+        {"a word longer than the width",
+         std::string(60, 'x') + " y",
+         54,
+         1,
+         {std::string(52, 'x') + mark}},
+        {"characters, not bytes",
+         "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4 \xC3\xB6\xC3\xB6\xC3\xB6\xC3\xB6 x",
+         9,
+         1,
+         {"\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4 \xC3\xB6\xC3\xB6" + mark}},
+        {"no lines", "  ", 9, 2, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wrap_text_shown(c.text, c.n, c.max_lines), c.shown) << c.what;
 }
 
 TEST(PdfMoney, LanguageFormAndCurrencyAsStored) {

@@ -278,12 +278,21 @@ TEST_F(PdfTools, InfoShowsTheInvoiceTextsExactly) {
     }
 }
 
-// Each row's position number, drawn at x 42, ends left of its item text at x 68.
-void expect_position_numbers_clear(const std::string& bbox) {
+// A table row's position number as poppler places it: the word at x 42 beside an item text at
+// x 68. Its size comes from the heights of the two words, since the item text is drawn in the
+// same font at 8.5 points.
+struct PositionWord {
+    std::string text;
+    double x_max;
+    double size;
+};
+
+std::vector<PositionWord> position_words(const std::string& bbox) {
     struct Word {
         double x_min;
         double x_max;
-        std::string y;
+        double y_min;
+        double y_max;
         std::string text;
     };
     std::vector<Word> words;
@@ -292,22 +301,38 @@ void expect_position_numbers_clear(const std::string& bbox) {
         const std::string line = bbox.substr(at, bbox.find('\n', at) - at);
         auto attribute = [&](const std::string& name) {
             const std::size_t value = line.find(name + "=\"") + name.size() + 2;
-            return line.substr(value, line.find('"', value) - value);
+            return std::stod(line.substr(value, line.find('"', value) - value));
         };
         const std::size_t text = line.find('>') + 1;
-        words.push_back({std::stod(attribute("xMin")), std::stod(attribute("xMax")),
-                         attribute("yMin"), line.substr(text, line.find('<', text) - text)});
+        words.push_back({attribute("xMin"), attribute("xMax"), attribute("yMin"), attribute("yMax"),
+                         line.substr(text, line.find('<', text) - text)});
     }
-    std::size_t rows = 0;
+    std::vector<PositionWord> found;
     for (const Word& id : words) {
         if (id.x_min != 42.0) continue;
         for (const Word& item : words) {
-            if (item.y != id.y || item.x_min != 68.0) continue;
-            ++rows;
-            EXPECT_LT(id.x_max, item.x_min) << id.text << " runs into " << item.text;
+            // Words of one row share their baseline, so their heights overlap; the column
+            // heads are no row.
+            if (item.x_min != 68.0 || item.y_max <= id.y_min || id.y_max <= item.y_min ||
+                item.text == "Bezeichnung" || item.text == "Description") {
+                continue;
+            }
+            found.push_back(
+                {id.text, id.x_max, 8.5 * (id.y_max - id.y_min) / (item.y_max - item.y_min)});
         }
     }
-    EXPECT_GT(rows, 0u) << "no table rows found";
+    return found;
+}
+
+// Each row's position number ends 2 points before its item text at x 68 and is at least 6
+// points high.
+void expect_position_numbers_clear(const std::string& bbox) {
+    const std::vector<PositionWord> numbers = position_words(bbox);
+    for (const PositionWord& number : numbers) {
+        EXPECT_LE(number.x_max, 66.0) << number.text;
+        EXPECT_GE(number.size, 6.0 - 0.01) << number.text;
+    }
+    EXPECT_FALSE(numbers.empty()) << "no table rows found";
 }
 
 // The page text as a reader extracts it: line breaks in a name as single spaces, the quotes as
@@ -333,7 +358,7 @@ TEST_F(PdfTools, PageShowsTextsOnOneLineAndClearOfEachOther) {
     EXPECT_FALSE(has(text, "?")) << text;
     const std::string bbox = shell("pdftotext -bbox '" + path + "' -", &status);
     expect_position_numbers_clear(bbox);
-    EXPECT_TRUE(has(bbox, ">1234.</word>")) << bbox;
+    EXPECT_TRUE(has(bbox, ">12345.</word>")) << bbox;  // was "1234.": now drawn smaller instead
 
     if (CORPUS.empty()) return;
     for (const char* file : {"samples/cii/kosit-ts-standard__01.05a-INVOICE_uncefact.xml",
@@ -345,6 +370,81 @@ TEST_F(PdfTools, PageShowsTextsOnOneLineAndClearOfEachOther) {
             write(fs::path(file).stem().string(), parsed.value().invoice, "de");
         expect_position_numbers_clear(shell("pdftotext -bbox '" + corpus_pdf + "' -", &status));
     }
+}
+
+// Position numbers as poppler shows them: the common six-digit ones whole and apart, longer
+// ones cut to five characters and ".", each drawn at the largest size from 8.5 points down to 6
+// at which it ends 2 points before the item text; only very wide letters are cut further.
+TEST_F(PdfTools, PositionNumbersShowWholeAndApart) {
+    REQUIRE_PDF_TOOLS();
+    BRENMOORWICK_REQUIRE_TOOL("pdftotext -v", "pdftotext (poppler-utils)");
+    struct Row {
+        const char* id;
+        const char* shown;
+        double size;
+    };
+    const Row rows[] = {
+        {"000010", "000010", 7.0},     {"000020", "000020", 7.0},
+        {"000030", "000030", 7.0},     {"123456", "123456", 7.0},
+        {"8000593202", "80005.", 7.5}, {"Seminar: Grundlagen", "Semin.", 7.5},
+        {"WWWWWWWW", "WWW.", 6.0},     {"1", "1", 8.5},
+    };
+    Invoice invoice = preset_b2b_de();
+    invoice.lines.assign(std::size(rows), invoice.lines.front());
+    for (std::size_t i = 0; i < std::size(rows); ++i) invoice.lines[i].id = rows[i].id;
+    int status = 0;
+    const std::string bbox =
+        shell("pdftotext -bbox '" + write("position-numbers", invoice, "de") + "' -", &status);
+    ASSERT_EQ(status, 0);
+    expect_position_numbers_clear(bbox);
+    const std::vector<PositionWord> numbers = position_words(bbox);
+    ASSERT_EQ(numbers.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(numbers[i].text, rows[i].shown) << rows[i].id;
+        EXPECT_NEAR(numbers[i].size, rows[i].size, 0.01) << rows[i].id;
+    }
+
+    // The ten-digit numbers of this file differ from their fifth digit on.
+    if (CORPUS.empty()) return;
+    Result<ParsedInput> parsed = parse_any(
+        testing::read_file(CORPUS + "/samples/ubl/kosit-ts-standard__01.06a-INVOICE_ubl.xml"));
+    ASSERT_TRUE(parsed.ok());
+    const std::string corpus_bbox = shell(
+        "pdftotext -bbox '" + write("kosit-01.06a", parsed.value().invoice, "de") + "' -", &status);
+    expect_position_numbers_clear(corpus_bbox);
+    std::vector<std::string> shown;
+    for (const PositionWord& number : position_words(corpus_bbox)) shown.push_back(number.text);
+    EXPECT_EQ(shown, (std::vector<std::string>{"80005.", "80006.", "80006.", "80006.", "80006.",
+                                               "80006.", "80006."}));
+}
+
+// A wrapped text with more lines than the page shows ends the last one shown in " …"; the
+// rental invoice's terms say in a third line that they ask for no payment.
+TEST_F(PdfTools, CutTextsEndInAMark) {
+    REQUIRE_PDF_TOOLS();
+    BRENMOORWICK_REQUIRE_TOOL("pdftotext -v", "pdftotext (poppler-utils)");
+    int status = 0;
+    const std::string fits =
+        shell("pdftotext -enc UTF-8 '" + write("b2b_de", preset_b2b_de(), "de") + "' -", &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(has(fits, "ZAHLUNGSINFORMATIONEN (SEPA)\n")) << fits;
+    EXPECT_FALSE(has(fits, "\xE2\x80\xA6")) << fits;
+
+    if (CORPUS.empty()) return;
+    Result<ParsedInput> parsed =
+        parse_any(testing::read_file(CORPUS + "/samples/cii/zfc__EN16931_Miete.cii.xml"));
+    ASSERT_TRUE(parsed.ok());
+    const std::string text = shell(
+        "pdftotext -enc UTF-8 '" + write("miete", parsed.value().invoice, "de") + "' -", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(has(text,
+                    "ZAHLUNGSINFORMATIONEN (SEPA)\n"
+                    "Die Leistung wurde erbracht im Zeitraum zwischen \xC3\x9C"
+                    "bergabe und R\xC3\xBC"
+                    "ckgabe.\n"
+                    "Der Rechnungsbetrag wird \xC3\xBC"
+                    "ber Ihre MasterCard-Kreditkarte abgebucht. \xE2\x80\xA6\n"))
+        << text;
 }
 
 // However long a text, no string in the file exceeds the PDF/A limit of 32767 bytes (as the

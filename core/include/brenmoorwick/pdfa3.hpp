@@ -103,10 +103,17 @@ void pdf_text_right(std::string& out, std::string_view font, double size, double
                     PdfColour colour, std::string_view text);
 // The width of the text in points, from the glyph width table of the font, once on one line.
 double pdf_text_width(std::string_view font, double size, std::string_view text);
-// The text on one line, whole when it has at most `max_chars` characters and is at most
-// `max_width` points wide; otherwise its longest start that, with "." after it, keeps both.
-std::string truncate_width(std::string_view text, std::string_view font, double size,
-                           double max_width, std::size_t max_chars);
+
+// A text on one line and the font size to draw it at.
+struct SizedText {
+    std::string text;
+    double size = 0;
+};
+// The text on one line at the first of `sizes` (largest first; at least one) at which it is at
+// most `max_width` points wide. A text wider even at the last size is drawn at that size, cut to
+// its longest start that, with "." after it, keeps the width.
+SizedText fit_width(std::string_view text, std::string_view font, std::span<const double> sizes,
+                    double max_width);
 
 // One WinAnsi byte per character; what WinAnsi cannot show becomes '?'.
 std::string to_winansi(std::string_view text);
@@ -122,6 +129,11 @@ std::string truncate_chars(std::string_view text, std::size_t n);
 // Words (split at runs of white space) filled into lines of at most n characters; a longer word
 // stands alone on its line.
 std::vector<std::string> wrap_text(std::string_view text, std::size_t n);
+// The first `max_lines` lines of wrap_text. When it gives more, the last line kept becomes its
+// longest start that, with trailing white space removed and " …" after it, has at most n
+// characters, so that the page says the text goes on.
+std::vector<std::string> wrap_text_shown(std::string_view text, std::size_t n,
+                                         std::size_t max_lines);
 // "R-1 dated 2026-01-05" / "R-1 vom 2026-01-05", or the number alone without a date.
 std::string pdf_preceding_invoice_ref(const PrecedingInvoice& preceding, Language language);
 

@@ -24,10 +24,13 @@ constexpr std::size_t MAX_TABLE_ROWS = 10;
 constexpr std::size_t MAX_TAX_ROWS = 4;
 constexpr double ROW_STEP = 18;
 // The line table's first two columns; a position number ends at least the gap left of the item
-// text, so that the two never touch.
+// text, so that the two never touch. A number too wide at the row's size is drawn smaller rather
+// than cut, so that numbers differing only in their last digits stay apart; only one too wide
+// even at the smallest size is cut.
 constexpr double POSITION_X = 42;
 constexpr double ITEM_X = 68;
 constexpr double COLUMN_GAP = 2;
+constexpr double POSITION_SIZES[] = {8.5, 8.0, 7.5, 7.0, 6.5, 6.0};
 
 constexpr PdfColour WHITE{1.00, 1.00, 1.00};
 constexpr PdfColour HEADING{0.08, 0.14, 0.26};
@@ -222,8 +225,9 @@ double Page::line_table(double top) {
     const std::size_t shown = std::min(invoice.lines.size(), MAX_TABLE_ROWS);
     for (std::size_t i = 0; i < shown; ++i) {
         const InvoiceLine& line = invoice.lines[i];
-        pdf_text(out, "F1", 8.5, POSITION_X, y, cell,
-                 truncate_width(line.id, "F1", 8.5, ITEM_X - COLUMN_GAP - POSITION_X, 6));
+        const SizedText id = fit_width(truncate_chars(line.id, 6), "F1", POSITION_SIZES,
+                                       ITEM_X - COLUMN_GAP - POSITION_X);
+        pdf_text(out, "F1", id.size, POSITION_X, y, cell, id.text);
         pdf_text(out, "F1", 8.5, ITEM_X, y, cell, truncate_chars(line.name, 56));
         pdf_text_right(out, "F1", 8.5, 354, y, cell,
                        format_normalized(line.quantity) + " " + line.unit_code);
@@ -284,10 +288,9 @@ void Page::vat_breakdown(double section) {
     if (reasons.empty()) return;
     std::string note(pick({"Tax Note: ", "Steuerhinweis: "}));
     note += join(reasons, " \xC2\xB7 ");
-    const std::vector<std::string> lines = wrap_text(note, 54);
     y -= 4;
-    for (std::size_t i = 0; i < lines.size() && i < 3; ++i) {
-        pdf_text(out, "F2", 7.8, LEFT_TEXT, y, {0.12, 0.24, 0.44}, lines[i]);
+    for (const std::string& line : wrap_text_shown(note, 54, 3)) {
+        pdf_text(out, "F2", 7.8, LEFT_TEXT, y, {0.12, 0.24, 0.44}, line);
         y -= 10.5;
     }
 }
@@ -363,10 +366,9 @@ void Page::refund_block() {
                                 "balances. No payment is due from the recipient.",
                                 "Der Erstattungsbetrag wird Ihrem Kundenkonto gutgeschrieben "
                                 "bzw. erstattet. Es ist keine Zahlung Ihrerseits erforderlich."}));
-    const std::vector<std::string> lines = wrap_text(text, 88);
     double y = 140;
-    for (std::size_t i = 0; i < lines.size() && i < 3; ++i) {
-        pdf_text(out, "F1", 8.6, LEFT_TEXT, y, {0.18, 0.23, 0.30}, lines[i]);
+    for (const std::string& line : wrap_text_shown(text, 88, 3)) {
+        pdf_text(out, "F1", 8.6, LEFT_TEXT, y, {0.18, 0.23, 0.30}, line);
         y -= 12.5;
     }
     if (invoice.payment_means.empty()) return;
@@ -386,9 +388,8 @@ void Page::payment_block() {
              pick({"PAYMENT INSTRUCTIONS (SEPA)", "ZAHLUNGSINFORMATIONEN (SEPA)"}));
     double y = 141;
     if (invoice.payment_terms) {
-        const std::vector<std::string> lines = wrap_text(*invoice.payment_terms, 72);
-        for (std::size_t i = 0; i < lines.size() && i < 2; ++i) {
-            pdf_text(out, "F1", 8.5, LEFT_TEXT, y, {0.20, 0.25, 0.33}, lines[i]);
+        for (const std::string& line : wrap_text_shown(*invoice.payment_terms, 72, 2)) {
+            pdf_text(out, "F1", 8.5, LEFT_TEXT, y, {0.20, 0.25, 0.33}, line);
             y -= 12;
         }
     }

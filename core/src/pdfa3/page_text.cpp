@@ -94,18 +94,52 @@ double line_width(std::string_view font, double size, std::string_view line) {
     return points(units, size);
 }
 
-// The longest start of the text whose every character `fits` takes, with "." after it as the
-// marker of a cut text; `fits` is asked character by character until it first refuses.
+// The longest start of the text whose every character `fits` takes; `fits` is asked character
+// by character until it first refuses.
 template <class Fits>
-std::string cut_with_marker(std::string_view text, Fits fits) {
+std::string_view longest_start(std::string_view text, Fits fits) {
     std::size_t end = 0;
     bool taking = true;
     for_each_char(text, [&](char32_t code, std::size_t pos, std::size_t length) {
         taking = taking && fits(code);
         if (taking) end = pos + length;
     });
-    std::string out(text.substr(0, end));
+    return text.substr(0, end);
+}
+
+// The longest start that `fits` takes, with "." after it as the marker of a cut text.
+template <class Fits>
+std::string cut_with_marker(std::string_view text, Fits fits) {
+    std::string out(longest_start(text, fits));
     out.push_back('.');
+    return out;
+}
+
+// The longest start of a text already on one line that, with "." after it, is at most
+// `max_width` points wide.
+std::string cut_to_width(std::string_view line, std::string_view font, double size,
+                         double max_width) {
+    const unsigned long marker = glyph_units(font, '.');
+    unsigned long units = 0;
+    return cut_with_marker(line, [&](char32_t code) {
+        units += glyph_units(font, code);
+        return points(units + marker, size) <= max_width;
+    });
+}
+
+// " …": a space and the ellipsis, which the fonts carry, end the last line shown of a text that
+// goes on beyond it.
+constexpr std::string_view CONTINUED = " \xE2\x80\xA6";
+constexpr std::size_t CONTINUED_CHARS = 2;
+
+// The line ended by the continuation mark within n characters; white space before the mark is
+// dropped so that it follows the last word. Wrapped lines never begin with white space, so
+// trimming both ends removes only what stands before the mark.
+std::string mark_continued(std::string_view line, std::size_t n) {
+    const std::size_t room = n > CONTINUED_CHARS ? n - CONTINUED_CHARS : 0;
+    std::size_t kept = 0;
+    std::string out(trim(longest_start(line, [&](char32_t) { return ++kept <= room; })));
+    out += CONTINUED;
     return out;
 }
 
@@ -186,19 +220,14 @@ double pdf_text_width(std::string_view font, double size, std::string_view text)
     return line_width(font, size, single_line(text));
 }
 
-std::string truncate_width(std::string_view raw, std::string_view font, double size,
-                           double max_width, std::size_t max_chars) {
-    const std::string text = single_line(raw);
-    if (char_count(text) <= max_chars && line_width(font, size, text) <= max_width) {
-        return text;
+SizedText fit_width(std::string_view text, std::string_view font, std::span<const double> sizes,
+                    double max_width) {
+    std::string line = single_line(text);
+    for (double size : sizes) {
+        if (line_width(font, size, line) <= max_width) return {std::move(line), size};
     }
-    const unsigned long marker = glyph_units(font, '.');
-    unsigned long units = 0;
-    std::size_t kept = 0;
-    return cut_with_marker(text, [&](char32_t code) {
-        units += glyph_units(font, code);
-        return ++kept < max_chars && points(units + marker, size) <= max_width;
-    });
+    const double smallest = sizes.back();
+    return {cut_to_width(line, font, smallest, max_width), smallest};
 }
 
 void pdf_text_right(std::string& out, std::string_view font, double size, double right, double y,
@@ -253,6 +282,15 @@ std::vector<std::string> wrap_text(std::string_view text, std::size_t n) {
     });
     end_word(text.size());
     if (line_chars > 0) lines.push_back(std::move(line));
+    return lines;
+}
+
+std::vector<std::string> wrap_text_shown(std::string_view text, std::size_t n,
+                                         std::size_t max_lines) {
+    std::vector<std::string> lines = wrap_text(text, n);
+    if (lines.size() <= max_lines) return lines;
+    lines.resize(max_lines);
+    if (!lines.empty()) lines.back() = mark_continued(lines.back(), n);
     return lines;
 }
 

@@ -29,10 +29,10 @@ void __freeres();
 
 #ifdef _WIN32
 
-// Unloaded by FreeLibrary (reserved is null): the texts of threads still running are freed, and
-// no callback into this DLL's code is left behind for them. At process exit (reserved is not
-// null) the other threads are already gone, possibly in the middle of the heap, so nothing is
-// freed then.
+// Unloaded by FreeLibrary (reserved is null): the texts of threads still running are freed, with
+// no callback into this DLL's code left behind for them, and so is the exception pool. At process
+// exit (reserved is not null) the other threads are already gone, possibly in the middle of the
+// heap, so nothing is freed then.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
         brenmoorwick::ffi::release_last_error_slot();

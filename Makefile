@@ -99,8 +99,8 @@ test-ffi-tsan:
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(TSAN_DIR)/tests/ffi/ffi_threads_client 10
 
 # The C client under valgrind memcheck: no leak, no invalid access. The one block left reachable
-# is the C++ runtime's emergency exception pool, which valgrind cannot release when that runtime
-# is linked into the library.
+# is the C++ runtime's emergency exception pool inside the library, which an unload frees but
+# exit leaves alone (other threads may still be using it then).
 test-ffi-valgrind: build
 	valgrind --quiet --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,indirect,possible \
 	    --errors-for-leak-kinds=definite,indirect,possible $(BUILD_DIR)/tests/ffi/ffi_c_api_test

@@ -110,19 +110,12 @@ const char* last_error_text() noexcept {
     return stored_text();
 }
 
-}  // namespace brenmoorwick::ffi
-
 #ifdef _WIN32
 
-// Unloaded by FreeLibrary (reserved is null): the texts of threads still running are freed, and
-// no callback into this DLL's code is left behind for them. At process exit the other threads
-// are already gone, possibly in the middle of the heap, so nothing is freed then.
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
-    if (reason == DLL_PROCESS_DETACH && reserved == nullptr &&
-        brenmoorwick::ffi::SLOT != FLS_OUT_OF_INDEXES) {
-        FlsFree(brenmoorwick::ffi::SLOT);
-    }
-    return TRUE;
+void release_last_error_slot() noexcept {
+    if (SLOT != FLS_OUT_OF_INDEXES) FlsFree(SLOT);
 }
 
 #endif
+
+}  // namespace brenmoorwick::ffi

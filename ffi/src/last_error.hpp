@@ -13,4 +13,10 @@ void clear_last_error() noexcept;
 // The stored text, NUL-terminated, or null when the slot holds none.
 const char* last_error_text() noexcept;
 
+#ifdef _WIN32
+// For an unload by FreeLibrary: frees the texts of the threads still running, which leaves no
+// callback into the library behind for them.
+void release_last_error_slot() noexcept;
+#endif
+
 }  // namespace brenmoorwick::ffi

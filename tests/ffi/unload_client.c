@@ -1,0 +1,226 @@
+/* A program that opens the library for a job and closes it again, many times over: each round
+ * loads it by name, makes a successful and a failing conversion on a thread of its own, unloads
+ * it and checks that it is really gone. Heap in use is read after the first round and after the
+ * last, and may not grow by more than a bound: what a load allocates, an unload must give back.
+ * With "stay" the library is loaded once more afterwards, and the program returns from main while
+ * threads are still converting with it: the process must end cleanly (and, as valgrind can
+ * tell, with the library still holding what those threads may use).
+ *   unload_client <library file> <rounds> [stay]
+ * Exit status 0 when every check holds. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "brenmoorwick.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <malloc.h>
+#include <pthread.h>
+#endif
+
+/* Over 500 rounds a load that kept 2 KB would pass it; the C++ runtime's emergency exception pool
+ * alone is more than 70 KB. */
+#define HEAP_GROWTH_BOUND (1024L * 1024L)
+#define STAYING_THREADS 4
+
+typedef FfiBuffer (*convert_fn)(const uint8_t*, size_t, const char*);
+typedef const char* (*last_error_fn)(void);
+typedef void (*free_buffer_fn)(FfiBuffer);
+
+#ifdef _WIN32
+typedef HMODULE Library;
+typedef HANDLE Thread;
+#else
+typedef void* Library;
+typedef pthread_t Thread;
+#endif
+
+static Library library;
+static convert_fn convert;
+static last_error_fn last_error;
+static free_buffer_fn free_buffer;
+
+/* Copies the address of an export into a function pointer: ISO C has no cast between data and
+ * function pointers, and the two have one size on both platforms. */
+static void bind_export(const char* name, void* to, size_t size) {
+#ifdef _WIN32
+    FARPROC address = GetProcAddress(library, name);
+#else
+    void* address = dlsym(library, name);
+#endif
+    memcpy(to, &address, size);
+}
+
+static void open_library(const char* file) {
+#ifdef _WIN32
+    library = LoadLibraryA(file);
+#else
+    library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+#endif
+    if (library == NULL) {
+        fprintf(stderr, "cannot load %s\n", file);
+        exit(1);
+    }
+    bind_export("brenmoorwick_convert", &convert, sizeof convert);
+    bind_export("brenmoorwick_last_error", &last_error, sizeof last_error);
+    bind_export("brenmoorwick_free_buffer", &free_buffer, sizeof free_buffer);
+    if (convert == NULL || last_error == NULL || free_buffer == NULL) {
+        fprintf(stderr, "%s lacks an export\n", file);
+        exit(1);
+    }
+}
+
+/* Returns 1 when the library is gone from the process after the call. */
+static int close_library(const char* file) {
+#ifdef _WIN32
+    if (!FreeLibrary(library)) return 0;
+    return GetModuleHandleA(file) == NULL;
+#else
+    Library again;
+    if (dlclose(library) != 0) return 0;
+    again = dlopen(file, RTLD_NOW | RTLD_NOLOAD);
+    if (again == NULL) return 1;
+    dlclose(again);
+    return 0;
+#endif
+}
+
+/* One job: a conversion that succeeds and one that fails with its message, which the thread
+ * keeps until it ends. 1 when both did as expected. */
+static int convert_once(void) {
+    static const uint8_t input[] = "{}";
+    const FfiBuffer json = convert(input, sizeof input - 1, "json");
+    const FfiBuffer none = convert(input, sizeof input - 1, "no-such-target");
+    const char* error = last_error();
+    const int ok = json.data != NULL && json.len > 0 && none.data == NULL && error != NULL &&
+                   strstr(error, "no-such-target") != NULL;
+    free_buffer(none);
+    free_buffer(json);
+    return ok;
+}
+
+static volatile int job_ok;
+/* Handed to a thread that is to convert until the process ends. */
+static int forever;
+
+#ifdef _WIN32
+static DWORD WINAPI run_job(LPVOID stay) {
+    do {
+        job_ok = convert_once();
+    } while (stay != NULL);
+    return 0;
+}
+#else
+static void* run_job(void* stay) {
+    do {
+        job_ok = convert_once();
+    } while (stay != NULL);
+    return NULL;
+}
+#endif
+
+static Thread start_job(int stay) {
+    Thread thread;
+    void* argument = stay ? &forever : NULL;
+#ifdef _WIN32
+    thread = CreateThread(NULL, 0, run_job, argument, 0, NULL);
+    if (thread == NULL) {
+#else
+    if (pthread_create(&thread, NULL, run_job, argument) != 0) {
+#endif
+        fprintf(stderr, "cannot start a thread\n");
+        exit(1);
+    }
+    return thread;
+}
+
+static void join_job(Thread thread) {
+#ifdef _WIN32
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+#else
+    pthread_join(thread, NULL);
+#endif
+}
+
+/* Bytes the process's heap holds for its callers. Windows: the busy blocks of every heap, the C
+ * runtime's included; glibc: what malloc has handed out (0 under a checker that replaces it). */
+static long heap_in_use(void) {
+#ifdef _WIN32
+    HANDLE heaps[64];
+    const DWORD count = GetProcessHeaps(64, heaps);
+    DWORD i;
+    long total = 0;
+    for (i = 0; i < count && i < 64; ++i) {
+        PROCESS_HEAP_ENTRY entry;
+        entry.lpData = NULL;
+        if (!HeapLock(heaps[i])) continue;
+        while (HeapWalk(heaps[i], &entry)) {
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += (long)entry.cbData;
+        }
+        HeapUnlock(heaps[i]);
+    }
+    return total;
+#elif defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    return (long)(info.uordblks + info.hblkhd);
+#else
+    return 0;
+#endif
+}
+
+int main(int argc, char** argv) {
+    const char* file = argc > 1 ? argv[1] : "";
+    const int rounds = argc > 2 ? atoi(argv[2]) : 1;
+    const int stay = argc > 3 && strcmp(argv[3], "stay") == 0;
+    long first = 0;
+    long last = 0;
+    int round;
+
+    for (round = 1; round <= rounds; ++round) {
+        open_library(file);
+        job_ok = 0;
+        join_job(start_job(0));
+        if (!job_ok) {
+            fprintf(stderr, "round %d: the conversions did not give what they should\n", round);
+            return 1;
+        }
+        if (!close_library(file)) {
+            fprintf(stderr, "round %d: %s is still loaded after its unload\n", round, file);
+            return 1;
+        }
+        /* The first round also pays for what stays once per process (the thread machinery,
+         * the loader's caches). */
+        if (round == 1) first = heap_in_use();
+    }
+    if (rounds > 1) {
+        last = heap_in_use();
+        printf("heap in use: %ld bytes after the first round, %ld after round %d (%+ld)\n", first,
+               last, rounds, last - first);
+        if (last - first > HEAP_GROWTH_BOUND) {
+            fprintf(stderr, "the heap grew by more than %ld bytes\n", HEAP_GROWTH_BOUND);
+            return 1;
+        }
+    }
+
+    if (stay) {
+        int i;
+        open_library(file);
+        job_ok = 0;
+        for (i = 0; i < STAYING_THREADS; ++i) start_job(1);
+        /* Returns only once the threads are at work inside the library. */
+        while (!job_ok) {
+#ifdef _WIN32
+            Sleep(1);
+#else
+            sched_yield();
+#endif
+        }
+        printf("returning from main while %d threads convert\n", STAYING_THREADS);
+    }
+    printf("%d rounds: all checks passed\n", rounds);
+    return 0;
+}

@@ -165,8 +165,12 @@ Look look(const std::string& path) {
     Look seen;
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return seen;
-    return Look{true, info.st_ino, info.st_uid, info.st_gid,
-                static_cast<mode_t>(info.st_mode & 07777), testing::read_file(path)};
+    return Look{true,
+                info.st_ino,
+                info.st_uid,
+                info.st_gid,
+                static_cast<mode_t>(info.st_mode & 07777),
+                testing::read_file(path)};
 }
 
 std::set<std::string> names_in(const fs::path& folder) {
@@ -180,8 +184,8 @@ std::set<std::string> names_in(const fs::path& folder) {
 // The ACL as getfacl prints it, owners by number and without the header that names the file.
 std::string acl_of(const std::string& path) {
     int status = -1;
-    std::string text =
-        testing::run_command("getfacl --omit-header --numeric --absolute-names '" + path + "'", "", &status);
+    std::string text = testing::run_command(
+        "getfacl --omit-header --numeric --absolute-names '" + path + "'", "", &status);
     return status == 0 ? text : "getfacl failed";
 }
 
@@ -256,13 +260,12 @@ TEST(CliOutputTargets, EachTargetIsReplacedWrittenInPlaceOrRefused) {
     const auto own_file = [&](const Runner& runner, const fs::path& path, mode_t mode) {
         put(path, old_bytes, mode, runner.uid, runner.gid);
     };
-    // Whether this folder's filesystem takes an ACL or a user attribute.
+    // Why an ACL cannot be set in this folder, or nothing when it can.
     const auto acl_support = [&](const fs::path& folder) -> std::string {
         if (!have_acl_tools) return "no setfacl/getfacl (Debian acl)";
         const std::string probe = (folder / "probe").string();
         put(probe, "", 0600, 0, 0);
-        const bool works = succeeds("setfacl -m u:" + std::to_string(OTHER) +
-                                                   ":r '" + probe + "'");
+        const bool works = succeeds("setfacl -m u:" + std::to_string(OTHER) + ":r '" + probe + "'");
         fs::remove(probe);
         return works ? "" : "the filesystem of " + folder.string() + " takes no ACL";
     };
@@ -277,7 +280,7 @@ TEST(CliOutputTargets, EachTargetIsReplacedWrittenInPlaceOrRefused) {
          [&](const Runner&, const fs::path& folder) {
              const std::string out = (folder / "out.pdf").string();
              return Prepared{.out = out,
-                          .check = [out] { EXPECT_EQ(look(out).mode, mode_t{0644}); }};
+                             .check = [out] { EXPECT_EQ(look(out).mode, mode_t{0644}); }};
          }},
         {"own file of mode 0444", Written::Refused, Written::Replaced, false,
          [&](const Runner& runner, const fs::path& folder) {
@@ -308,8 +311,9 @@ TEST(CliOutputTargets, EachTargetIsReplacedWrittenInPlaceOrRefused) {
              own_file(runner, folder / "out.pdf", 0644);
              const std::string other = (folder / "other-name.pdf").string();
              fs::create_hard_link(folder / "out.pdf", other);
-             return Prepared{.out = (folder / "out.pdf").string(),
-                          .check = [other, &pdf] { EXPECT_TRUE(testing::read_file(other) == pdf); }};
+             return Prepared{.out = (folder / "out.pdf").string(), .check = [other, &pdf] {
+                                 EXPECT_TRUE(testing::read_file(other) == pdf);
+                             }};
          }},
         // Writing drops the set-user-ID bit unless root writes: the system decides, as before.
         {"set-user-ID file", Written::InPlace, Written::InPlace, false,
@@ -333,11 +337,11 @@ TEST(CliOutputTargets, EachTargetIsReplacedWrittenInPlaceOrRefused) {
              own_file(runner, out, 0644);
              if (setxattr(out.c_str(), "user.origin", "kept", 4, 0) != 0) {
                  return Prepared{.skip = "the filesystem of " + folder.string() +
-                                      " takes no user attribute: " + std::strerror(errno)};
+                                         " takes no user attribute: " + std::strerror(errno)};
              }
              return Prepared{.out = out, .check = [out] {
-                              EXPECT_EQ(attribute_of(out, "user.origin"), "kept");
-                          }};
+                                 EXPECT_EQ(attribute_of(out, "user.origin"), "kept");
+                             }};
          }},
         // The new file gets what the folder's default ACL grants, as a file that touch makes.
         {"new path in a folder with a default ACL", Written::Created, Written::Created, false,
@@ -352,9 +356,9 @@ TEST(CliOutputTargets, EachTargetIsReplacedWrittenInPlaceOrRefused) {
              EXPECT_NE(acl.find("user:" + std::to_string(OTHER) + ":rw-"), std::string::npos);
              EXPECT_NE(acl.find("mask::rw-"), std::string::npos);
              return Prepared{.out = out, .check = [out, acl, touched] {
-                              EXPECT_EQ(acl_of(out), acl);
-                              EXPECT_EQ(look(out).mode, look(touched).mode);
-                          }};
+                                 EXPECT_EQ(acl_of(out), acl);
+                                 EXPECT_EQ(look(out).mode, look(touched).mode);
+                             }};
          }},
         // A new file would take the folder's default ACL, which the old one does not have.
         {"file without an ACL in a folder with a default ACL", Written::InPlace, Written::InPlace,
@@ -393,15 +397,16 @@ TEST(CliOutputTargets, EachTargetIsReplacedWrittenInPlaceOrRefused) {
              own_file(runner, folder / "mounted.pdf", 0644);
              own_file(runner, out, 0644);
              if (!testing::own_mount_namespace() ||
-                 mount((folder / "mounted.pdf").c_str(), out.c_str(), nullptr, MS_BIND,
-                       nullptr) != 0) {
-                 return Prepared{.skip = std::string("no bind mount here: ") + std::strerror(errno)};
+                 mount((folder / "mounted.pdf").c_str(), out.c_str(), nullptr, MS_BIND, nullptr) !=
+                     0) {
+                 return Prepared{.skip =
+                                     std::string("no bind mount here: ") + std::strerror(errno)};
              }
-             return Prepared{.out = out, .check = [out, folder, &pdf] {
-                              EXPECT_TRUE(testing::read_file((folder / "mounted.pdf").string()) ==
-                                          pdf);
-                              EXPECT_EQ(umount2(out.c_str(), MNT_DETACH), 0);
-                          }};
+             return Prepared{
+                 .out = out, .check = [out, folder, &pdf] {
+                     EXPECT_TRUE(testing::read_file((folder / "mounted.pdf").string()) == pdf);
+                     EXPECT_EQ(umount2(out.c_str(), MNT_DETACH), 0);
+                 }};
          }},
     };
 
@@ -425,9 +430,9 @@ TEST(CliOutputTargets, EachTargetIsReplacedWrittenInPlaceOrRefused) {
             const Look before = look(setup.out);
             const Written expected = runner.root() ? row.as_root : row.as_user;
 
-            const Ran run =
-                run_as(runner, {BRENMOORWICK_CLI_PATH, "convert", input, "--to", "pdf", "-o", setup.out},
-                       expected == Written::TooLarge ? SMALL_FILE_LIMIT : 0);
+            const Ran run = run_as(
+                runner, {BRENMOORWICK_CLI_PATH, "convert", input, "--to", "pdf", "-o", setup.out},
+                expected == Written::TooLarge ? SMALL_FILE_LIMIT : 0);
             const Look after = look(setup.out);
             EXPECT_EQ(run.out, "");
             std::set<std::string> names_after = names;
@@ -435,11 +440,11 @@ TEST(CliOutputTargets, EachTargetIsReplacedWrittenInPlaceOrRefused) {
                 case Written::Refused:
                 case Written::TooLarge:
                     EXPECT_EQ(run.status, 1);
-                    EXPECT_EQ(run.err, "error: Failed to write '" + setup.out + "': " +
-                                           (expected == Written::Refused
-                                                ? "Permission denied (os error 13)"
-                                                : "File too large (os error 27)") +
-                                           "\n");
+                    EXPECT_EQ(run.err,
+                              "error: Failed to write '" + setup.out + "': " +
+                                  (expected == Written::Refused ? "Permission denied (os error 13)"
+                                                                : "File too large (os error 27)") +
+                                  "\n");
                     EXPECT_EQ(after.bytes, old_bytes);
                     EXPECT_EQ(after.inode, before.inode);
                     break;
@@ -502,8 +507,8 @@ TEST(CliOutputTargets, SignalDuringTheWriteLeavesNoHiddenFile) {
         int signal_number;
         bool ignored;
     };
-    for (const Case& c : {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGHUP, false},
-                          Case{SIGHUP, true}}) {
+    for (const Case& c :
+         {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGHUP, false}, Case{SIGHUP, true}}) {
         SCOPED_TRACE(std::string(strsignal(c.signal_number)) + (c.ignored ? ", ignored" : ""));
         put(out, old_bytes, 0644, geteuid(), getegid());
         const std::set<std::string> names = names_in(folder);
@@ -571,8 +576,8 @@ TEST(CliOutputTargets, OwnDescriptorsAreWrittenAsTheyStand) {
         cases.push_back({"{ echo HEADER; {cli} -o " + path + "; echo FOOTER; } >'{f}'",
                          "HEADER\n" + json + "FOOTER\n", wrote + path + "\n"});
     }
-    cases.push_back({"echo LOG >'{f}'; {cli} -o /dev/fd/3 3>>'{f}'", "LOG\n" + json,
-                     wrote + "/dev/fd/3\n"});
+    cases.push_back(
+        {"echo LOG >'{f}'; {cli} -o /dev/fd/3 3>>'{f}'", "LOG\n" + json, wrote + "/dev/fd/3\n"});
     cases.push_back({"echo LOG >'{f}'; {cli} -o /dev/stderr 2>>'{f}'",
                      "LOG\n" + json + wrote + "/dev/stderr\n", ""});
     cases.push_back({"echo LOG >'{f}'; {cli} -o /dev/fd/9 9>&-", "LOG\n",

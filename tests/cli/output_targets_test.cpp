@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -487,6 +489,15 @@ TEST(CliOutputTargets, EachTargetIsReplacedWrittenInPlaceOrRefused) {
     }
 }
 
+// Whether the stopped process holds the signal back.
+bool blocks(pid_t process, int signal_number) {
+    const std::string status = testing::read_file("/proc/" + std::to_string(process) + "/status");
+    const std::size_t at = status.find("SigBlk:");
+    if (at == std::string::npos) return true;
+    const unsigned long long blocked = std::stoull(status.substr(at + 7), nullptr, 16);
+    return (blocked >> (signal_number - 1) & 1) != 0;
+}
+
 // A signal that ends the program while the result is being written removes the hidden file and
 // then ends the program by the same signal; the target keeps its bytes. One that whoever started
 // the program ignores (as nohup does) stays ignored, and the write completes.
@@ -510,32 +521,37 @@ TEST(CliOutputTargets, SignalDuringTheWriteLeavesNoHiddenFile) {
     for (const Case& c :
          {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGHUP, false}, Case{SIGHUP, true}}) {
         SCOPED_TRACE(std::string(strsignal(c.signal_number)) + (c.ignored ? ", ignored" : ""));
-        put(out, old_bytes, 0644, geteuid(), getegid());
-        const std::set<std::string> names = names_in(folder);
         // The hidden file's appearance stops the program, so that the signal comes while the
-        // file is there; a run that got past the rename before it stopped is tried again.
+        // file is there; a run stopped past the rename, or where it holds the signals back for a
+        // moment, is tried again.
         bool caught = false;
+        std::string last_err;
         for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+            put(out, old_bytes, 0644, geteuid(), getegid());
+            const std::set<std::string> names = names_in(folder);
             const int watch = inotify_init1(IN_CLOEXEC);
             ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
             const std::string out_file = stream_file(".out"), err_file = stream_file(".err");
             std::vector<std::string> argv = {BRENMOORWICK_CLI_PATH, "parse", input, "-o", out};
             if (c.ignored) argv.insert(argv.begin(), {"/usr/bin/env", "--ignore-signal=HUP"});
             const pid_t child = start(argv, out_file, err_file);
-            alignas(inotify_event) char events[4096];
-            ASSERT_GT(read(watch, events, sizeof events), 0);
+            const int ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+            pollfd ready[] = {{watch, POLLIN, 0}, {ended, POLLIN, 0}};
+            poll(ready, std::size(ready), -1);
             kill(child, SIGSTOP);
             close(watch);
+            close(ended);
             int status = 0;
             ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
             bool hidden_there = false;
             for (const std::string& name : names_in(folder)) {
                 hidden_there = hidden_there || name.starts_with(".out.json.");
             }
-            caught = WIFSTOPPED(status) && hidden_there;
+            caught = WIFSTOPPED(status) && hidden_there && !blocks(child, c.signal_number);
             if (caught) kill(child, c.signal_number);
             if (WIFSTOPPED(status)) kill(child, SIGCONT);
             const Ran run = finish(child, out_file, err_file);
+            last_err = run.err;
             if (!caught) continue;
             if (c.ignored) {
                 EXPECT_EQ(run.status, 0) << run.err;
@@ -547,7 +563,8 @@ TEST(CliOutputTargets, SignalDuringTheWriteLeavesNoHiddenFile) {
             }
             EXPECT_EQ(names_in(folder), names);
         }
-        EXPECT_TRUE(caught) << "the write was never caught while the hidden file was there";
+        EXPECT_TRUE(caught) << "the write was never caught while the hidden file was there; "
+                            << last_err;
     }
 }
 

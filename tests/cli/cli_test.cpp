@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -463,14 +462,6 @@ CliRun cli_exec(const std::vector<std::string>& args, rlim_t file_size_limit = 0
     return run;
 }
 
-// The mounts of this test process are its own: a mount it makes ends with the process, however
-// the test ends, and no other process sees it.
-bool own_mount_namespace() {
-    static const bool own = unshare(CLONE_NEWNS) == 0 &&
-                            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    return own;
-}
-
 // A folder with little room left: a small tmpfs filled up but for ROOM bytes when this process
 // may mount one, else an ordinary folder whose writers get a file-size limit of ROOM bytes.
 class NearlyFullFolder {
@@ -479,7 +470,7 @@ class NearlyFullFolder {
 
     explicit NearlyFullFolder(const fs::path& dir) : dir_(dir) {
         fs::create_directories(dir_);
-        mounted_ = own_mount_namespace() &&
+        mounted_ = testing::own_mount_namespace() &&
                    mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=1m,mode=0755") == 0;
     }
     ~NearlyFullFolder() {

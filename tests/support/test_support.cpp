@@ -1,5 +1,7 @@
 #include "support/test_support.hpp"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,12 @@ namespace brenmoorwick::testing {
 bool tools_required() {
     const char* value = std::getenv("BRENMOORWICK_REQUIRE_TOOLS");
     return value != nullptr && std::string(value) == "1";
+}
+
+bool own_mount_namespace() {
+    static const bool own = unshare(CLONE_NEWNS) == 0 &&
+                            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return own;
 }
 
 bool tool_available(const std::string& command_line_probe) {

@@ -16,6 +16,10 @@ std::string run_command(const std::string& command, std::string_view input, int*
 
 bool tools_required();
 
+// Gives this test process mounts of its own, once: a mount it makes ends with the process,
+// however the test ends, and no other process sees it. False without the right to.
+bool own_mount_namespace();
+
 std::string read_file(const std::string& path);
 
 // Runs xmllint over all documents at once (the schemas take long to load) and returns its

@@ -1,0 +1,621 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "brenmoorwick/brenmoorwick.hpp"
+#include "support/test_support.hpp"
+
+// How `-o` treats the file it names, as root and as ordinary users: what is replaced by a
+// rename, what is written in place, what is refused, what a signal leaves, and the program's own
+// descriptors.
+namespace brenmoorwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two ordinary users, by number: they need no entry in /etc/passwd.
+constexpr uid_t USER = 65534;
+constexpr gid_t USER_GROUP = 65534;
+constexpr uid_t OTHER = 65533;
+constexpr gid_t OTHER_GROUP = 65533;
+
+struct Runner {
+    uid_t uid;
+    gid_t gid;
+    std::string name;
+    bool root() const { return uid == 0; }
+};
+
+struct Ran {
+    int status = -1;  // the exit status, or 128 + the signal that ended the program
+    std::string out;
+    std::string err;
+};
+
+bool have_setpriv() {
+    static const bool have = testing::tool_available("setpriv --version");
+    return have;
+}
+
+// The command line that runs `argv` as the runner: through setpriv when that is another user.
+std::vector<std::string> as_runner(const Runner& runner, std::vector<std::string> argv) {
+    if (runner.uid == geteuid()) return argv;
+    std::vector<std::string> line = {"setpriv", "--reuid=" + std::to_string(runner.uid),
+                                     "--regid=" + std::to_string(runner.gid), "--clear-groups"};
+    line.insert(line.end(), argv.begin(), argv.end());
+    return line;
+}
+
+// Starts `argv` (found on PATH) with the output streams in the named files, the three ending
+// signals at their defaults whatever the test runner ignores, the umask 022 and, when not 0, a
+// file-size limit.
+pid_t start(const std::vector<std::string>& argv, const std::string& out_path,
+            const std::string& err_path, rlim_t file_size_limit = 0) {
+    std::vector<char*> pointers;
+    for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
+    pointers.push_back(nullptr);
+    const pid_t child = fork();
+    if (child != 0) return child;
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal_number, SIG_DFL);
+    umask(022);
+    if (file_size_limit != 0) {
+        const rlimit limit{file_size_limit, file_size_limit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    execvp(pointers[0], pointers.data());
+    _exit(127);
+}
+
+Ran finish(pid_t child, const std::string& out_path, const std::string& err_path) {
+    Ran run;
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child) {
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    run.out = testing::read_file(out_path);
+    run.err = testing::read_file(err_path);
+    std::remove(out_path.c_str());
+    std::remove(err_path.c_str());
+    return run;
+}
+
+// The streams of a run go to files of the test's own, which no runner needs to reach.
+std::string stream_file(const char* which) {
+    static int counter = 0;
+    return ::testing::TempDir() + "cli-targets-" + std::to_string(getpid()) + "-" +
+           std::to_string(counter++) + which;
+}
+
+Ran run_as(const Runner& runner, const std::vector<std::string>& argv, rlim_t limit = 0) {
+    const std::string out = stream_file(".out"), err = stream_file(".err");
+    return finish(start(as_runner(runner, argv), out, err, limit), out, err);
+}
+
+// A folder under /tmp that every user can reach (the build folder may not be), removed at the
+// end with all in it.
+class Scratch {
+  public:
+    Scratch() {
+        char name[] = "/tmp/brenmoorwick-targets-XXXXXX";
+        root_ = mkdtemp(name);
+        chmod(name, 0755);
+    }
+    ~Scratch() {
+        // Folders a case made read-only must let their files go.
+        for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+            if (entry.is_directory() && !entry.is_symlink()) chmod(entry.path().c_str(), 0755);
+        }
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    const fs::path& root() const { return root_; }
+
+  private:
+    fs::path root_;
+};
+
+void put(const fs::path& path, const std::string& bytes, mode_t mode, uid_t uid, gid_t gid) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    if (geteuid() == 0) {
+        EXPECT_EQ(lchown(path.c_str(), uid, gid), 0) << path;
+    }
+    EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
+
+void make_folder(const fs::path& path, mode_t mode, uid_t uid, gid_t gid) {
+    fs::create_directory(path);
+    if (geteuid() == 0) {
+        EXPECT_EQ(chown(path.c_str(), uid, gid), 0) << path;
+    }
+    EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
+
+// What the test compares of a file before and after a run.
+struct Look {
+    bool exists = false;
+    ino_t inode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+    std::string bytes;
+};
+
+Look look(const std::string& path) {
+    Look seen;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return seen;
+    return Look{true,
+                info.st_ino,
+                info.st_uid,
+                info.st_gid,
+                static_cast<mode_t>(info.st_mode & 07777),
+                testing::read_file(path)};
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// The ACL as getfacl prints it, owners by number and without the header that names the file.
+std::string acl_of(const std::string& path) {
+    int status = -1;
+    std::string text = testing::run_command(
+        "getfacl --omit-header --numeric --absolute-names '" + path + "'", "", &status);
+    return status == 0 ? text : "getfacl failed";
+}
+
+bool succeeds(const std::string& command) {
+    int status = -1;
+    testing::run_command(command + " 2>&1", "", &status);
+    return status == 0;
+}
+
+std::string attribute_of(const std::string& path, const char* name) {
+    char value[256];
+    const ssize_t size = getxattr(path.c_str(), name, value, sizeof value);
+    return size < 0 ? std::string("none") : std::string(value, static_cast<std::size_t>(size));
+}
+
+enum class Written { Refused, InPlace, Replaced, Created, TooLarge };
+
+// What a case leaves to check after the run, or why it cannot run here.
+struct Prepared {
+    std::string out = {};
+    std::string skip = {};
+    std::function<void()> check = [] {};
+    bool mode_kept = true;
+};
+
+struct Row {
+    const char* name;
+    Written as_user;
+    Written as_root;
+    bool needs_root;  // other users' files, or a mount
+    std::function<Prepared(const Runner&, const fs::path& folder)> setup;
+};
+
+constexpr rlim_t SMALL_FILE_LIMIT = 8192;
+
+// One table of -o targets, each run as root and as an ordinary user (by setpriv) when the test
+// runs as root, else as the user it runs as. A file is replaced (a new inode) only where that
+// changes nothing but its bytes; otherwise it is written in place (the same inode, its other
+// names, ACL and attributes kept), or refused when the user may not write it. Every case keeps
+// the owner, the group and the mode, and leaves no stray file in the folder.
+TEST(CliOutputTargets, EachTargetIsReplacedWrittenInPlaceOrRefused) {
+    const bool root = geteuid() == 0;
+    std::vector<Runner> runners;
+    std::vector<std::string> skipped;
+    if (root) {
+        runners.push_back({0, 0, "root"});
+        if (have_setpriv()) {
+            runners.push_back({USER, USER_GROUP, "user " + std::to_string(USER)});
+        } else if (testing::tools_required()) {
+            FAIL() << "required tool missing: setpriv";
+        } else {
+            skipped.push_back("every case as an ordinary user: no setpriv");
+        }
+    } else {
+        runners.push_back({geteuid(), getegid(), "this user"});
+    }
+    const bool have_acl_tools = testing::tool_available("setfacl --version") &&
+                                testing::tool_available("getfacl --version");
+    if (!have_acl_tools && testing::tools_required()) {
+        ADD_FAILURE() << "required tool missing: setfacl and getfacl (Debian acl)";
+    }
+
+    Scratch scratch;
+    const std::string json = invoice_to_json(preset_b2b_de());
+    const std::string pdf = convert_input(json, "pdf").value();
+    ASSERT_GT(pdf.size(), 2 * SMALL_FILE_LIMIT);
+    const std::string input = (scratch.root() / "in.json").string();
+    put(input, json, 0644, 0, 0);
+    const std::string old_bytes = "earlier result";
+
+    // A file of the runner's own in the case's folder.
+    const auto own_file = [&](const Runner& runner, const fs::path& path, mode_t mode) {
+        put(path, old_bytes, mode, runner.uid, runner.gid);
+    };
+    // Why an ACL cannot be set in this folder, or nothing when it can.
+    const auto acl_support = [&](const fs::path& folder) -> std::string {
+        if (!have_acl_tools) return "no setfacl/getfacl (Debian acl)";
+        const std::string probe = (folder / "probe").string();
+        put(probe, "", 0600, 0, 0);
+        const bool works = succeeds("setfacl -m u:" + std::to_string(OTHER) + ":r '" + probe + "'");
+        fs::remove(probe);
+        return works ? "" : "the filesystem of " + folder.string() + " takes no ACL";
+    };
+
+    const Row rows[] = {
+        {"own file", Written::Replaced, Written::Replaced, false,
+         [&](const Runner& runner, const fs::path& folder) {
+             own_file(runner, folder / "out.pdf", 0640);
+             return Prepared{.out = (folder / "out.pdf").string()};
+         }},
+        {"new path: 0666 less the umask", Written::Created, Written::Created, false,
+         [&](const Runner&, const fs::path& folder) {
+             const std::string out = (folder / "out.pdf").string();
+             return Prepared{.out = out,
+                             .check = [out] { EXPECT_EQ(look(out).mode, mode_t{0644}); }};
+         }},
+        {"own file of mode 0444", Written::Refused, Written::Replaced, false,
+         [&](const Runner& runner, const fs::path& folder) {
+             own_file(runner, folder / "out.pdf", 0444);
+             return Prepared{.out = (folder / "out.pdf").string()};
+         }},
+        {"root's file of mode 0644 in the user's folder", Written::Refused, Written::Replaced, true,
+         [&](const Runner&, const fs::path& folder) {
+             put(folder / "out.pdf", old_bytes, 0644, 0, 0);
+             return Prepared{.out = (folder / "out.pdf").string()};
+         }},
+        {"another user's writable file in a sticky folder", Written::InPlace, Written::Replaced,
+         true,
+         [&](const Runner&, const fs::path& folder) {
+             put(folder / "out.pdf", old_bytes, 0666, OTHER, OTHER_GROUP);
+             make_folder(folder, 01777, 0, 0);
+             return Prepared{.out = (folder / "out.pdf").string()};
+         }},
+        {"writable file in a folder that takes no new file", Written::InPlace, Written::Replaced,
+         false,
+         [&](const Runner& runner, const fs::path& folder) {
+             own_file(runner, folder / "out.pdf", 0644);
+             chmod(folder.c_str(), 0555);
+             return Prepared{.out = (folder / "out.pdf").string()};
+         }},
+        {"file with a second name", Written::InPlace, Written::InPlace, false,
+         [&](const Runner& runner, const fs::path& folder) {
+             own_file(runner, folder / "out.pdf", 0644);
+             const std::string other = (folder / "other-name.pdf").string();
+             fs::create_hard_link(folder / "out.pdf", other);
+             return Prepared{.out = (folder / "out.pdf").string(), .check = [other, &pdf] {
+                                 EXPECT_TRUE(testing::read_file(other) == pdf);
+                             }};
+         }},
+        // Writing drops the set-user-ID bit unless root writes: the system decides, as before.
+        {"set-user-ID file", Written::InPlace, Written::InPlace, false,
+         [&](const Runner& runner, const fs::path& folder) {
+             own_file(runner, folder / "out.pdf", 04755);
+             return Prepared{.out = (folder / "out.pdf").string(), .mode_kept = false};
+         }},
+        {"file with an ACL for another user", Written::InPlace, Written::InPlace, false,
+         [&](const Runner& runner, const fs::path& folder) {
+             const std::string out = (folder / "out.pdf").string();
+             if (std::string why = acl_support(folder); !why.empty()) return Prepared{.skip = why};
+             own_file(runner, out, 0640);
+             EXPECT_TRUE(succeeds("setfacl -m u:" + std::to_string(OTHER) + ":rw '" + out + "'"));
+             const std::string acl = acl_of(out);
+             EXPECT_NE(acl.find("user:" + std::to_string(OTHER) + ":rw-"), std::string::npos);
+             return Prepared{.out = out, .check = [out, acl] { EXPECT_EQ(acl_of(out), acl); }};
+         }},
+        {"file with a user. attribute", Written::InPlace, Written::InPlace, false,
+         [&](const Runner& runner, const fs::path& folder) {
+             const std::string out = (folder / "out.pdf").string();
+             own_file(runner, out, 0644);
+             if (setxattr(out.c_str(), "user.origin", "kept", 4, 0) != 0) {
+                 return Prepared{.skip = "the filesystem of " + folder.string() +
+                                         " takes no user attribute: " + std::strerror(errno)};
+             }
+             return Prepared{.out = out, .check = [out] {
+                                 EXPECT_EQ(attribute_of(out, "user.origin"), "kept");
+                             }};
+         }},
+        // The new file gets what the folder's default ACL grants, as a file that touch makes.
+        {"new path in a folder with a default ACL", Written::Created, Written::Created, false,
+         [&](const Runner& runner, const fs::path& folder) {
+             const std::string out = (folder / "out.pdf").string();
+             if (std::string why = acl_support(folder); !why.empty()) return Prepared{.skip = why};
+             EXPECT_TRUE(succeeds("setfacl -d -m u::rw,g::r,o::-,u:" + std::to_string(OTHER) +
+                                  ":rw '" + folder.string() + "'"));
+             const std::string touched = (folder / "touched").string();
+             EXPECT_EQ(run_as(runner, {"touch", touched}).status, 0);
+             const std::string acl = acl_of(touched);
+             EXPECT_NE(acl.find("user:" + std::to_string(OTHER) + ":rw-"), std::string::npos);
+             EXPECT_NE(acl.find("mask::rw-"), std::string::npos);
+             return Prepared{.out = out, .check = [out, acl, touched] {
+                                 EXPECT_EQ(acl_of(out), acl);
+                                 EXPECT_EQ(look(out).mode, look(touched).mode);
+                             }};
+         }},
+        // A new file would take the folder's default ACL, which the old one does not have.
+        {"file without an ACL in a folder with a default ACL", Written::InPlace, Written::InPlace,
+         false,
+         [&](const Runner& runner, const fs::path& folder) {
+             const std::string out = (folder / "out.pdf").string();
+             if (std::string why = acl_support(folder); !why.empty()) return Prepared{.skip = why};
+             own_file(runner, out, 0640);
+             const std::string acl = acl_of(out);
+             EXPECT_TRUE(succeeds("setfacl -d -m u:" + std::to_string(OTHER) + ":rw '" +
+                                  folder.string() + "'"));
+             return Prepared{.out = out, .check = [out, acl] { EXPECT_EQ(acl_of(out), acl); }};
+         }},
+        {"path of 4092 bytes", Written::Replaced, Written::Replaced, false,
+         [&](const Runner& runner, const fs::path& folder) {
+             std::string path = folder.string();
+             constexpr std::size_t LENGTH = 4092;
+             while (path.size() + 1 + 200 + 1 + 8 <= LENGTH) {
+                 path += "/" + std::string(200, 'd');
+                 make_folder(path, 0755, runner.uid, runner.gid);
+             }
+             path += "/" + std::string(LENGTH - path.size() - 1, 'f');
+             own_file(runner, path, 0644);
+             EXPECT_EQ(path.size(), LENGTH);
+             return Prepared{.out = path};
+         }},
+        {"own file under a file-size limit", Written::TooLarge, Written::TooLarge, false,
+         [&](const Runner& runner, const fs::path& folder) {
+             own_file(runner, folder / "out.pdf", 0640);
+             return Prepared{.out = (folder / "out.pdf").string()};
+         }},
+        // A file mounted over another cannot be renamed over.
+        {"bind-mounted file", Written::InPlace, Written::InPlace, true,
+         [&](const Runner& runner, const fs::path& folder) {
+             const std::string out = (folder / "out.pdf").string();
+             own_file(runner, folder / "mounted.pdf", 0644);
+             own_file(runner, out, 0644);
+             if (!testing::own_mount_namespace() ||
+                 mount((folder / "mounted.pdf").c_str(), out.c_str(), nullptr, MS_BIND, nullptr) !=
+                     0) {
+                 return Prepared{.skip =
+                                     std::string("no bind mount here: ") + std::strerror(errno)};
+             }
+             return Prepared{
+                 .out = out, .check = [out, folder, &pdf] {
+                     EXPECT_TRUE(testing::read_file((folder / "mounted.pdf").string()) == pdf);
+                     EXPECT_EQ(umount2(out.c_str(), MNT_DETACH), 0);
+                 }};
+         }},
+    };
+
+    int case_number = 0;
+    for (const Runner& runner : runners) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + ", as " + runner.name);
+            if (row.needs_root && !root) {
+                skipped.push_back(std::string(row.name) + ": needs root");
+                continue;
+            }
+            const fs::path folder = scratch.root() / ("case-" + std::to_string(case_number++));
+            make_folder(folder, 0755, runner.uid, runner.gid);
+            const Prepared setup = row.setup(runner, folder);
+            if (!setup.skip.empty()) {
+                skipped.push_back(std::string(row.name) + ": " + setup.skip);
+                continue;
+            }
+            const fs::path out_folder = fs::path(setup.out).parent_path();
+            const std::set<std::string> names = names_in(out_folder);
+            const Look before = look(setup.out);
+            const Written expected = runner.root() ? row.as_root : row.as_user;
+
+            const Ran run = run_as(
+                runner, {BRENMOORWICK_CLI_PATH, "convert", input, "--to", "pdf", "-o", setup.out},
+                expected == Written::TooLarge ? SMALL_FILE_LIMIT : 0);
+            const Look after = look(setup.out);
+            EXPECT_EQ(run.out, "");
+            std::set<std::string> names_after = names;
+            switch (expected) {
+                case Written::Refused:
+                case Written::TooLarge:
+                    EXPECT_EQ(run.status, 1);
+                    EXPECT_EQ(run.err,
+                              "error: Failed to write '" + setup.out + "': " +
+                                  (expected == Written::Refused ? "Permission denied (os error 13)"
+                                                                : "File too large (os error 27)") +
+                                  "\n");
+                    EXPECT_EQ(after.bytes, old_bytes);
+                    EXPECT_EQ(after.inode, before.inode);
+                    break;
+                case Written::InPlace:
+                case Written::Replaced:
+                case Written::Created:
+                    EXPECT_EQ(run.status, 0);
+                    EXPECT_EQ(run.err, "Wrote " + std::to_string(pdf.size()) + " bytes -> " +
+                                           setup.out + "\n");
+                    EXPECT_TRUE(after.bytes == pdf);
+                    if (expected == Written::InPlace) {
+                        EXPECT_EQ(after.inode, before.inode);
+                    } else if (expected == Written::Replaced) {
+                        EXPECT_NE(after.inode, before.inode);
+                    }
+                    if (expected == Written::Created) {
+                        EXPECT_FALSE(before.exists);
+                        names_after.insert(fs::path(setup.out).filename().string());
+                    }
+                    break;
+            }
+            if (expected != Written::Created) {
+                EXPECT_EQ(after.uid, before.uid);
+                EXPECT_EQ(after.gid, before.gid);
+                if (setup.mode_kept) {
+                    EXPECT_EQ(after.mode, before.mode);
+                }
+            } else {
+                EXPECT_EQ(after.uid, runner.uid);
+            }
+            EXPECT_EQ(names_in(out_folder), names_after);
+            setup.check();
+        }
+    }
+    if (!skipped.empty()) {
+        std::string note = "skipped here:";
+        for (const std::string& reason : skipped) note += "\n  " + reason;
+        std::printf("%s\n", note.c_str());
+        RecordProperty("skipped", note);
+    }
+}
+
+// Whether the stopped process holds the signal back.
+bool blocks(pid_t process, int signal_number) {
+    const std::string status = testing::read_file("/proc/" + std::to_string(process) + "/status");
+    const std::size_t at = status.find("SigBlk:");
+    if (at == std::string::npos) return true;
+    const unsigned long long blocked = std::stoull(status.substr(at + 7), nullptr, 16);
+    return (blocked >> (signal_number - 1) & 1) != 0;
+}
+
+// A signal that ends the program while the result is being written removes the hidden file and
+// then ends the program by the same signal; the target keeps its bytes. One that whoever started
+// the program ignores (as nohup does) stays ignored, and the write completes.
+TEST(CliOutputTargets, SignalDuringTheWriteLeavesNoHiddenFile) {
+    Scratch scratch;
+    Invoice invoice = preset_b2b_de();
+    invoice.notes.push_back(Note{std::nullopt, std::string(std::size_t{30} << 20, 'n')});
+    const std::string input = (scratch.root() / "big.json").string();
+    const std::string json = invoice_to_json(invoice);
+    ASSERT_LE(json.size(), MAX_JSON_BYTES);
+    put(input, json, 0644, geteuid(), getegid());
+    const fs::path folder = scratch.root() / "out";
+    make_folder(folder, 0755, geteuid(), getegid());
+    const std::string out = (folder / "out.json").string();
+    const std::string old_bytes = "earlier result";
+
+    struct Case {
+        int signal_number;
+        bool ignored;
+    };
+    for (const Case& c :
+         {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGHUP, false}, Case{SIGHUP, true}}) {
+        SCOPED_TRACE(std::string(strsignal(c.signal_number)) + (c.ignored ? ", ignored" : ""));
+        // The hidden file's appearance stops the program, so that the signal comes while the
+        // file is there; a run stopped past the rename, or where it holds the signals back for a
+        // moment, is tried again.
+        bool caught = false;
+        std::string last_err;
+        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+            put(out, old_bytes, 0644, geteuid(), getegid());
+            const std::set<std::string> names = names_in(folder);
+            const int watch = inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+            const std::string out_file = stream_file(".out"), err_file = stream_file(".err");
+            std::vector<std::string> argv = {BRENMOORWICK_CLI_PATH, "parse", input, "-o", out};
+            if (c.ignored) argv.insert(argv.begin(), {"/usr/bin/env", "--ignore-signal=HUP"});
+            const pid_t child = start(argv, out_file, err_file);
+            const int ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+            pollfd ready[] = {{watch, POLLIN, 0}, {ended, POLLIN, 0}};
+            poll(ready, std::size(ready), -1);
+            kill(child, SIGSTOP);
+            close(watch);
+            close(ended);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+            bool hidden_there = false;
+            for (const std::string& name : names_in(folder)) {
+                hidden_there = hidden_there || name.starts_with(".out.json.");
+            }
+            caught = WIFSTOPPED(status) && hidden_there && !blocks(child, c.signal_number);
+            if (caught) kill(child, c.signal_number);
+            if (WIFSTOPPED(status)) kill(child, SIGCONT);
+            const Ran run = finish(child, out_file, err_file);
+            last_err = run.err;
+            if (!caught) continue;
+            if (c.ignored) {
+                EXPECT_EQ(run.status, 0) << run.err;
+                EXPECT_TRUE(testing::read_file(out) == invoice_to_json(invoice));
+            } else {
+                EXPECT_EQ(run.status, 128 + c.signal_number) << run.err;
+                EXPECT_EQ(run.err, "");
+                EXPECT_EQ(testing::read_file(out), old_bytes);
+            }
+            EXPECT_EQ(names_in(folder), names);
+        }
+        EXPECT_TRUE(caught) << "the write was never caught while the hidden file was there; "
+                            << last_err;
+    }
+}
+
+// `-o` naming one of the program's own descriptors writes to that descriptor as it stands, as
+// the program writes to standard output without -o: after what the shell's `>>` kept, and
+// between what the other commands of a redirected group wrote.
+TEST(CliOutputTargets, OwnDescriptorsAreWrittenAsTheyStand) {
+    Scratch scratch;
+    const std::string file = (scratch.root() / "log.txt").string();
+    const std::string link = (scratch.root() / "to-stdout").string();
+    fs::create_symlink("/proc/self/fd/1", link);
+    const std::string cli = std::string("'") + BRENMOORWICK_CLI_PATH + "' preset ";
+    const std::string json = invoice_to_json(preset_b2b_de());
+    const std::string wrote = "Wrote " + std::to_string(json.size()) + " bytes -> ";
+
+    struct Case {
+        std::string shell;  // {cli} stands for the program and "preset"
+        std::string file;   // what the file holds afterwards
+        std::string err;
+    };
+    std::vector<Case> cases;
+    for (const std::string& path : {std::string("/dev/stdout"), std::string("/dev/fd/1"),
+                                    std::string("/proc/self/fd/1"), link}) {
+        cases.push_back({"echo LOG >'{f}'; {cli} -o " + path + " >>'{f}'", "LOG\n" + json,
+                         wrote + path + "\n"});
+        cases.push_back({"{ echo HEADER; {cli} -o " + path + "; echo FOOTER; } >'{f}'",
+                         "HEADER\n" + json + "FOOTER\n", wrote + path + "\n"});
+    }
+    cases.push_back(
+        {"echo LOG >'{f}'; {cli} -o /dev/fd/3 3>>'{f}'", "LOG\n" + json, wrote + "/dev/fd/3\n"});
+    cases.push_back({"echo LOG >'{f}'; {cli} -o /dev/stderr 2>>'{f}'",
+                     "LOG\n" + json + wrote + "/dev/stderr\n", ""});
+    cases.push_back({"echo LOG >'{f}'; {cli} -o /dev/fd/9 9>&-", "LOG\n",
+                     "error: Failed to write '/dev/fd/9': Bad file descriptor (os error 9)\n"});
+    for (const Case& c : cases) {
+        std::string shell = c.shell;
+        for (std::size_t at; (at = shell.find("{f}")) != std::string::npos;) {
+            shell.replace(at, 3, file);
+        }
+        shell.replace(shell.find("{cli}"), 5, cli);
+        const std::string err_file = stream_file(".err");
+        int status = -1;
+        const std::string out =
+            testing::run_command("(" + shell + ") 2>'" + err_file + "'", "", &status);
+        EXPECT_EQ(status, c.err.starts_with("error") ? 1 : 0) << shell;
+        EXPECT_EQ(out, "") << shell;
+        EXPECT_TRUE(testing::read_file(file) == c.file) << shell;
+        EXPECT_EQ(testing::read_file(err_file), c.err) << shell;
+        std::remove(err_file.c_str());
+    }
+}
+
+}  // namespace
+}  // namespace brenmoorwick

@@ -23,11 +23,7 @@ namespace {
 
 using testing::run_command;
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using CliRun = testing::ProgramRun;
 
 // Runs the program with the given shell-quoted arguments, capturing both streams; `shell_prefix`
 // runs first in the same child shell.
@@ -434,32 +430,12 @@ CliRun cli_exec(const std::vector<std::string>& args, rlim_t file_size_limit = 0
     const std::string base = ::testing::TempDir() + "cli-exec-" + std::to_string(getpid()) + "-" +
                              std::to_string(counter++);
     const std::string out_path = base + ".out", err_path = base + ".err";
-    std::vector<char*> argv = {const_cast<char*>(BRENMOORWICK_CLI_PATH)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    CliRun run;
-    pid_t child = fork();
-    if (child < 0) return run;
-    if (child == 0) {
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        if (file_size_limit != 0) {
-            const rlimit limit{file_size_limit, file_size_limit};
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-        }
-        execv(BRENMOORWICK_CLI_PATH, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = testing::read_file(out_path);
-    run.err = testing::read_file(err_path);
-    std::remove(out_path.c_str());
-    std::remove(err_path.c_str());
-    return run;
+    std::vector<std::string> argv = {BRENMOORWICK_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testing::ChildSettings settings;
+    settings.file_size_limit = file_size_limit;
+    return testing::finish_program(testing::start_program(argv, out_path, err_path, settings),
+                                   out_path, err_path);
 }
 
 // A folder with little room left: a small tmpfs filled up but for ROOM bytes when this process

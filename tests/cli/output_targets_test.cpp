@@ -43,11 +43,7 @@ struct Runner {
     bool root() const { return uid == 0; }
 };
 
-struct Ran {
-    int status = -1;  // the exit status, or 128 + the signal that ended the program
-    std::string out;
-    std::string err;
-};
+using Ran = testing::ProgramRun;
 
 bool have_setpriv() {
     static const bool have = testing::tool_available("setpriv --version");
@@ -68,36 +64,9 @@ std::vector<std::string> as_runner(const Runner& runner, std::vector<std::string
 // file-size limit.
 pid_t start(const std::vector<std::string>& argv, const std::string& out_path,
             const std::string& err_path, rlim_t file_size_limit = 0) {
-    std::vector<char*> pointers;
-    for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
-    pointers.push_back(nullptr);
-    const pid_t child = fork();
-    if (child != 0) return child;
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal_number, SIG_DFL);
-    umask(022);
-    if (file_size_limit != 0) {
-        const rlimit limit{file_size_limit, file_size_limit};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-    }
-    execvp(pointers[0], pointers.data());
-    _exit(127);
-}
-
-Ran finish(pid_t child, const std::string& out_path, const std::string& err_path) {
-    Ran run;
-    int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child) {
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    run.out = testing::read_file(out_path);
-    run.err = testing::read_file(err_path);
-    std::remove(out_path.c_str());
-    std::remove(err_path.c_str());
-    return run;
+    return testing::start_program(
+        argv, out_path, err_path,
+        {.file_size_limit = file_size_limit, .default_ending_signals = true, .umask = mode_t{022}});
 }
 
 // The streams of a run go to files of the test's own, which no runner needs to reach.
@@ -109,7 +78,7 @@ std::string stream_file(const char* which) {
 
 Ran run_as(const Runner& runner, const std::vector<std::string>& argv, rlim_t limit = 0) {
     const std::string out = stream_file(".out"), err = stream_file(".err");
-    return finish(start(as_runner(runner, argv), out, err, limit), out, err);
+    return testing::finish_program(start(as_runner(runner, argv), out, err, limit), out, err);
 }
 
 // A folder under /tmp that every user can reach (the build folder may not be), removed at the
@@ -550,7 +519,7 @@ TEST(CliOutputTargets, SignalDuringTheWriteLeavesNoHiddenFile) {
             caught = WIFSTOPPED(status) && hidden_there && !blocks(child, c.signal_number);
             if (caught) kill(child, c.signal_number);
             if (WIFSTOPPED(status)) kill(child, SIGCONT);
-            const Ran run = finish(child, out_file, err_file);
+            const Ran run = testing::finish_program(child, out_file, err_file);
             last_err = run.err;
             if (!caught) continue;
             if (c.ignored) {

@@ -8,43 +8,27 @@
  * for the other batches.
  *   thread_churn_client <library file> [batches] [unload]
  * Exit status 0 when every check holds. */
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
+#include "library_by_name.h"
 
-#include "brenmoorwick.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
+#ifndef _WIN32
 #include <pthread.h>
 #endif
 
 #define THREADS 32
 #define CALLS 10
 
-typedef FfiBuffer (*convert_fn)(const uint8_t*, size_t, const char*);
 typedef FfiBuffer (*preset_fn)(const char*);
-typedef const char* (*last_error_fn)(void);
-typedef void (*free_buffer_fn)(FfiBuffer);
 
 #ifdef _WIN32
-typedef HMODULE Library;
 typedef HANDLE Thread;
 typedef CRITICAL_SECTION Mutex;
 typedef CONDITION_VARIABLE Condition;
 #else
-typedef void* Library;
 typedef pthread_t Thread;
 typedef pthread_mutex_t Mutex;
 typedef pthread_cond_t Condition;
 #endif
 
-static Library library;
-static convert_fn convert;
-static last_error_fn last_error;
-static free_buffer_fn free_buffer;
 static FfiBuffer input;
 
 /* Where a held batch waits after its calls until the main thread lets it end. */
@@ -152,34 +136,12 @@ static LONG WINAPI crashed(EXCEPTION_POINTERS* exception) {
 }
 #endif
 
-/* Copies the address of an export into a function pointer: ISO C has no cast between data and
- * function pointers, and the two have one size on both platforms. */
-static void bind_export(const char* name, void* to, size_t size) {
-#ifdef _WIN32
-    FARPROC address = GetProcAddress(library, name);
-#else
-    void* address = dlsym(library, name);
-#endif
-    memcpy(to, &address, size);
-}
-
 /* Loads the library and takes the input every thread converts. */
 static void open_library(const char* file) {
     preset_fn preset;
-#ifdef _WIN32
-    library = LoadLibraryA(file);
-#else
-    library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-#endif
-    if (library == NULL) {
-        fprintf(stderr, "cannot load %s\n", file);
-        exit(1);
-    }
-    bind_export("brenmoorwick_convert", &convert, sizeof convert);
+    load_library(file);
     bind_export("brenmoorwick_preset_json", &preset, sizeof preset);
-    bind_export("brenmoorwick_last_error", &last_error, sizeof last_error);
-    bind_export("brenmoorwick_free_buffer", &free_buffer, sizeof free_buffer);
-    if (convert == NULL || preset == NULL || last_error == NULL || free_buffer == NULL) {
+    if (preset == NULL) {
         fprintf(stderr, "%s lacks an export\n", file);
         exit(1);
     }

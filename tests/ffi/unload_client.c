@@ -7,16 +7,9 @@
  * tell, with the library still holding what those threads may use).
  *   unload_client <library file> <rounds> [stay]
  * Exit status 0 when every check holds. */
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
+#include "library_by_name.h"
 
-#include "brenmoorwick.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
+#ifndef _WIN32
 #include <malloc.h>
 #include <pthread.h>
 #endif
@@ -26,52 +19,11 @@
 #define HEAP_GROWTH_BOUND (1024L * 1024L)
 #define STAYING_THREADS 4
 
-typedef FfiBuffer (*convert_fn)(const uint8_t*, size_t, const char*);
-typedef const char* (*last_error_fn)(void);
-typedef void (*free_buffer_fn)(FfiBuffer);
-
 #ifdef _WIN32
-typedef HMODULE Library;
 typedef HANDLE Thread;
 #else
-typedef void* Library;
 typedef pthread_t Thread;
 #endif
-
-static Library library;
-static convert_fn convert;
-static last_error_fn last_error;
-static free_buffer_fn free_buffer;
-
-/* Copies the address of an export into a function pointer: ISO C has no cast between data and
- * function pointers, and the two have one size on both platforms. */
-static void bind_export(const char* name, void* to, size_t size) {
-#ifdef _WIN32
-    FARPROC address = GetProcAddress(library, name);
-#else
-    void* address = dlsym(library, name);
-#endif
-    memcpy(to, &address, size);
-}
-
-static void open_library(const char* file) {
-#ifdef _WIN32
-    library = LoadLibraryA(file);
-#else
-    library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-#endif
-    if (library == NULL) {
-        fprintf(stderr, "cannot load %s\n", file);
-        exit(1);
-    }
-    bind_export("brenmoorwick_convert", &convert, sizeof convert);
-    bind_export("brenmoorwick_last_error", &last_error, sizeof last_error);
-    bind_export("brenmoorwick_free_buffer", &free_buffer, sizeof free_buffer);
-    if (convert == NULL || last_error == NULL || free_buffer == NULL) {
-        fprintf(stderr, "%s lacks an export\n", file);
-        exit(1);
-    }
-}
 
 /* Returns 1 when the library is gone from the process after the call. */
 static int close_library(const char* file) {
@@ -181,7 +133,7 @@ int main(int argc, char** argv) {
     int round;
 
     for (round = 1; round <= rounds; ++round) {
-        open_library(file);
+        load_library(file);
         job_ok = 0;
         join_job(start_job(0));
         if (!job_ok) {
@@ -208,7 +160,7 @@ int main(int argc, char** argv) {
 
     if (stay) {
         int i;
-        open_library(file);
+        load_library(file);
         job_ok = 0;
         for (i = 0; i < STAYING_THREADS; ++i) start_job(1);
         /* Returns only once the threads are at work inside the library. */

@@ -1,10 +1,13 @@
 #include "support/test_support.hpp"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +26,43 @@ bool own_mount_namespace() {
     static const bool own = unshare(CLONE_NEWNS) == 0 &&
                             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     return own;
+}
+
+pid_t start_program(const std::vector<std::string>& argv, const std::string& out_path,
+                    const std::string& err_path, const ChildSettings& settings) {
+    std::vector<char*> pointers;
+    for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
+    pointers.push_back(nullptr);
+    const pid_t child = fork();
+    if (child != 0) return child;
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    if (settings.default_ending_signals) {
+        for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal_number, SIG_DFL);
+    }
+    if (settings.umask) umask(*settings.umask);
+    if (settings.file_size_limit != 0) {
+        const rlimit limit{settings.file_size_limit, settings.file_size_limit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    execvp(pointers[0], pointers.data());
+    _exit(127);
+}
+
+ProgramRun finish_program(pid_t child, const std::string& out_path, const std::string& err_path) {
+    ProgramRun run;
+    if (child <= 0) return run;  // never started: no stream files either
+    int status = 0;
+    if (waitpid(child, &status, 0) == child) {
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    run.out = read_file(out_path);
+    run.err = read_file(err_path);
+    std::remove(out_path.c_str());
+    std::remove(err_path.c_str());
+    return run;
 }
 
 bool tool_available(const std::string& command_line_probe) {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +25,30 @@ bool tools_required();
 bool own_mount_namespace();
 
 std::string read_file(const std::string& path);
+
+// What a program run without a shell left: its exit status (128 + the signal that ended it) and
+// its two output streams.
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// How the child is set up before it becomes the program.
+struct ChildSettings {
+    rlim_t file_size_limit = 0;  // none when 0
+    // SIGINT, SIGTERM and SIGHUP at their defaults, whatever the test runner ignores.
+    bool default_ending_signals = false;
+    std::optional<mode_t> umask;
+};
+
+// Starts `argv` (a path, or a name looked up on PATH) with standard output and standard error
+// going to the named files.
+pid_t start_program(const std::vector<std::string>& argv, const std::string& out_path,
+                    const std::string& err_path, const ChildSettings& settings = {});
+// Waits for the child, then reads and removes its two stream files; a child that never started
+// (-1 from a failed fork) leaves the status -1 and no streams.
+ProgramRun finish_program(pid_t child, const std::string& out_path, const std::string& err_path);
 
 // Runs xmllint over all documents at once (the schemas take long to load) and returns its
 // complaints; empty when every document validates.

@@ -9,6 +9,7 @@
 
 #include "brenmoorwick/cii.hpp"
 #include "brenmoorwick/decimal.hpp"
+#include "brenmoorwick/identifiers.hpp"
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/text.hpp"
 #include "brenmoorwick/xml.hpp"
@@ -166,20 +167,14 @@ void write_delivery(XmlWriter& w, const Invoice& invoice) {
 
 // An account number that is not shaped like an IBAN (a Swedish bank giro number, a domestic
 // account) goes into ProprietaryID: a recipient takes whatever stands in IBANID for an IBAN.
-// Only the shape is judged, two letters, two digits, then letters and digits, 15 to 34 of them
-// once the spaces of the grouped form are gone; a wrong check digit is the validator's business.
+// Only the shape is judged, once the spaces of the grouped form are gone; a wrong check digit is
+// the validator's business.
 bool is_iban_shaped(std::string_view account) {
     std::string compact;
     for (char c : account) {
         if (c != ' ') compact.push_back(c);
     }
-    if (compact.size() < 15 || compact.size() > 34) return false;
-    if (!is_ascii_alpha(compact[0]) || !is_ascii_alpha(compact[1])) return false;
-    if (!is_ascii_digit(compact[2]) || !is_ascii_digit(compact[3])) return false;
-    for (std::size_t i = 4; i < compact.size(); ++i) {
-        if (!is_ascii_alnum(compact[i])) return false;
-    }
-    return true;
+    return has_iban_shape(compact);
 }
 
 void write_payment_means(XmlWriter& w, const PaymentMeans& means) {

@@ -108,13 +108,17 @@ std::string digits_only(std::string_view text) {
     return out;
 }
 
+bool has_iban_shape(std::string_view compact) {
+    if (compact.size() < 15 || compact.size() > 34) return false;
+    if (!is_ascii_alpha(compact[0]) || !is_ascii_alpha(compact[1])) return false;
+    if (!is_ascii_digit(compact[2]) || !is_ascii_digit(compact[3])) return false;
+    return all_alnum(compact.substr(4));
+}
+
 bool validate_iban(std::string_view text) {
     const std::string s = normalize_iban(text);
-    if (s.size() < 15 || s.size() > 34) return false;
+    if (!has_iban_shape(s)) return false;
     const std::string_view sv = s;
-    if (!is_ascii_upper(sv[0]) || !is_ascii_upper(sv[1])) return false;
-    if (!is_ascii_digit(sv[2]) || !is_ascii_digit(sv[3])) return false;
-    if (!all_alnum(sv.substr(4))) return false;
     for (const CountryLength& entry : IBAN_LENGTHS) {
         if (sv.substr(0, 2) == entry.prefix && sv.size() != entry.length) return false;
     }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <utility>
 
 namespace brenmoorwick::cli {
 
@@ -45,30 +47,12 @@ std::string write_failure_text(int code) {
     return code == -1 ? std::string("failed to write whole buffer") : io_error_text(code);
 }
 
-int write_and_close(int fd, std::string_view bytes) {
-    int code = write_all(fd, bytes);
-    if (::close(fd) != 0 && code == 0 && errno != EINTR) code = errno;
-    return code;
-}
-
 bool space_ran_out(int code) {
     return code == ENOSPC || code == EDQUOT;
 }
 
 // Symbolic links are followed this far, as the system itself follows them.
 constexpr int MAX_LINK_HOPS = 40;
-
-// Where the bytes go: a regular file, or a path with nothing there yet, is written whole beside
-// and renamed over it where that changes nothing but the bytes; one of the program's own open
-// descriptors is written as it stands; anything else is opened and written directly.
-enum class Route { File, Descriptor, Direct };
-
-struct Target {
-    Route route = Route::Direct;
-    std::string path;  // the file a chain of links ends at
-    bool existing = false;
-    int descriptor = -1;
-};
 
 std::string directory_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -118,37 +102,86 @@ std::optional<int> own_descriptor(const std::string& path) {
     return std::nullopt;
 }
 
-// Follows the links one by one, so that a link left dangling still names the file to make. Any
-// path this cannot settle is written directly, and the system's own open reports what is wrong.
-Target resolve_target(const std::string& path) {
+// Where a chain of links ends, read link by link: at one of the program's own descriptors, or
+// at a path, which need not exist yet. Neither when the chain cannot be settled here (a link
+// into /proc that is no descriptor of ours, a folder that cannot be read).
+struct LinkEnd {
+    std::optional<int> descriptor = std::nullopt;
+    std::optional<std::string> path = std::nullopt;
+};
+
+LinkEnd follow_links(const std::string& path) {
     std::string current = path;
     for (int hop = 0; hop <= MAX_LINK_HOPS; ++hop) {
         if (const std::optional<int> descriptor = own_descriptor(current)) {
-            return Target{.route = Route::Descriptor, .path = current, .descriptor = *descriptor};
+            return {.descriptor = descriptor};
         }
         struct stat info {};
         if (::lstat(current.c_str(), &info) != 0) {
             if (errno != ENOENT || name_of(current).empty()) break;
-            return Target{.route = Route::File, .path = current};
+            return {.path = current};
         }
-        if (S_ISREG(info.st_mode)) {
-            return Target{.route = Route::File, .path = current, .existing = true};
-        }
-        if (!S_ISLNK(info.st_mode) || names_a_descriptor(current)) break;
+        if (!S_ISLNK(info.st_mode)) return {.path = current};
+        if (names_a_descriptor(current)) break;
         std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 256, '\0');
         const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
         if (length < 0 || static_cast<std::size_t>(length) == link.size()) break;
         link.resize(static_cast<std::size_t>(length));
         current = link.starts_with('/') ? link : directory_of(current) + "/" + link;
     }
-    return Target{.route = Route::Direct, .path = path};
+    return {};
 }
 
-// Opens, truncates and writes the file itself: for devices, pipes and what cannot be replaced.
-int write_in_place(const std::string& path, std::string_view bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return errno;
-    return write_and_close(fd, bytes);
+// An open descriptor, closed when it goes.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closes it now, for the error a close may report.
+    int close() {
+        const int closing = std::exchange(fd_, -1);
+        return ::close(closing) != 0 && errno != EINTR ? errno : 0;
+    }
+
+  private:
+    int fd_;
+};
+
+// The folder that holds `path`, reached as the walk of the path itself reaches it: the "/."
+// keeps a link that names the folder an inner step of that walk, as it is there.
+Descriptor open_folder(const std::string& path) {
+    return Descriptor(
+        ::open((directory_of(path) + "/.").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+// Whether `name` in the folder is, right now, the very file `file` describes.
+bool names_file(int folder, const std::string& name, const struct stat& file) {
+    struct stat now {};
+    return ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           now.st_dev == file.st_dev && now.st_ino == file.st_ino;
+}
+
+// A file's name in its folder.
+struct Place {
+    Descriptor folder;
+    std::string name;
+};
+
+// The folder and name under which the open file is found at the end of the path's links, if
+// it still is.
+std::optional<Place> place_of(const std::string& path, const struct stat& file) {
+    const LinkEnd end = follow_links(path);
+    if (!end.path) return std::nullopt;
+    Place place{open_folder(*end.path), name_of(*end.path)};
+    if (place.folder.get() < 0 || !names_file(place.folder.get(), place.name, file)) {
+        return std::nullopt;
+    }
+    return place;
 }
 
 // Extended attributes that a new file would not carry: an ACL, a user.* note. A security.*
@@ -178,10 +211,11 @@ bool has_own_attributes(int fd) {
     return true;
 }
 
-// The signals that end the program while it writes a hidden file beside the target. Their
-// handler removes that file, then ends the program by the same signal; the folder and the name
-// are laid out before the file exists, since a handler may not allocate.
-constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end the program by default. While a hidden file stands beside the target,
+// their handler removes it, then ends the program by the same signal; the folder and the name
+// are laid out before the file exists, since a handler may not allocate. While a file is
+// written in place they are held back, so that it ends with all of its new bytes.
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 struct PendingRemoval {
     volatile std::sig_atomic_t armed = 0;
@@ -209,6 +243,21 @@ sigset_t ending_signals() {
     for (int signal_number : ENDING_SIGNALS) sigaddset(&set, signal_number);
     return set;
 }
+
+// The ending signals held back for a scope; one that came meanwhile acts when it ends.
+class HeldSignals {
+  public:
+    HeldSignals() {
+        const sigset_t held = ending_signals();
+        ::sigprocmask(SIG_BLOCK, &held, &saved_);
+    }
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+    ~HeldSignals() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+
+  private:
+    sigset_t saved_;
+};
 
 // The hidden file `.<name>.XXXXXX` in the target's folder, from its making to its renaming over
 // the target; removed if it is never renamed, on a signal too. It is made as a direct open makes
@@ -261,14 +310,19 @@ class HiddenFile {
         return ::close(written) != 0 && errno != EINTR ? errno : 0;
     }
 
-    int rename_over(const std::string& target_name) {
+    // Renames the file over `target_name` while that name still names the file `old`
+    // describes, or, for a new file (`old` null), while no file has taken the name meanwhile;
+    // EEXIST when it names another.
+    int rename_over(const std::string& target_name, const struct stat* old) {
         int code = 0;
         disarm([&] {
-            if (::renameat(pending.folder, pending.name, pending.folder, target_name.c_str()) !=
-                0) {
+            if (old && !names_file(pending.folder, target_name, *old)) {
+                code = EEXIST;
+            } else if (::renameat2(pending.folder, pending.name, pending.folder,
+                                   target_name.c_str(), old ? 0 : RENAME_NOREPLACE) != 0) {
                 code = errno;
-                ::unlinkat(pending.folder, pending.name, 0);
             }
+            if (code != 0) ::unlinkat(pending.folder, pending.name, 0);
         });
         return code;
     }
@@ -337,54 +391,126 @@ std::optional<int> replace(int folder, const std::string& name, const struct sta
     if (code == 0 && ::fsync(hidden.fd()) != 0) code = errno;
     if (code == 0) code = hidden.close();
     if (code != 0) return code;
-    // A rename the folder or the mount refuses (a sticky folder, a bind-mounted file) still
-    // lets the file be rewritten.
-    code = hidden.rename_over(name);
+    // A rename the folder or the mount refuses (a sticky folder, a bind-mounted file), or a
+    // name that has come to name another file, still lets the file be written as it was opened.
+    code = hidden.rename_over(name, old);
     if (code != 0 && !space_ran_out(code)) return std::nullopt;
     return code;
 }
 
-// Truncates and writes a file already open for writing.
-int rewrite(int fd, std::string_view bytes) {
-    if (::ftruncate(fd, 0) != 0) {
-        const int code = errno;
-        ::close(fd);
-        return code;
-    }
-    return write_and_close(fd, bytes);
+// Whether a rename would change nothing but the bytes of the open file: it has one name, no
+// set-ID or sticky bit and no attribute a new file would lack.
+bool replaceable(int fd, const struct stat& file) {
+    return file.st_nlink == 1 && (file.st_mode & (S_ISUID | S_ISGID | S_ISVTX)) == 0 &&
+           !has_own_attributes(fd);
 }
 
-// An existing file is opened for writing first, so that one the user may not write is refused
-// as a direct open refuses it, and stays untouched. It is replaced when it has one name, no
-// set-ID or sticky bit and no attribute a new file would lack, and the new file can be given
-// its owner and group; else, or when the folder takes no new file or refuses the rename, it
-// is written in place.
-int write_file(const std::string& given, const Target& target, std::string_view bytes) {
-    const std::string name = name_of(target.path);
-    const int folder = ::open(directory_of(target.path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return write_in_place(given, bytes);
+bool beyond_file_size_limit(std::size_t size) {
+    struct rlimit limit {};
+    return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+           size > limit.rlim_cur;
+}
+
+// Sets room for `size` bytes aside in the file without changing its length, so that writing
+// them over the old bytes cannot run out of room halfway. 0 when it is set aside, the error
+// when there is no room or quota for it, CANNOT_RESERVE when the file system sets none aside.
+constexpr int CANNOT_RESERVE = -2;
+
+int reserve_room(int fd, const struct stat& file, std::size_t size) {
+    if (size == 0) return 0;
     int code = 0;
-    if (!target.existing) {
-        const std::optional<int> replaced = replace(folder, name, nullptr, bytes);
-        code = replaced ? *replaced : write_in_place(given, bytes);
-    } else if (const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CLOEXEC); fd < 0) {
+    while (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0) {
         code = errno;
-    } else {
-        struct stat info {};
-        std::optional<int> replaced;
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
-            (info.st_mode & (S_ISUID | S_ISGID | S_ISVTX)) == 0 && !has_own_attributes(fd)) {
-            replaced = replace(folder, name, &info, bytes);
-        }
-        if (replaced) {
-            ::close(fd);
-            code = *replaced;
-        } else {
-            code = S_ISREG(info.st_mode) ? rewrite(fd, bytes) : write_and_close(fd, bytes);
+        if (code != EINTR) break;
+        code = 0;
+    }
+    if (code == 0) return 0;
+    if (!space_ran_out(code) && code != EFBIG) return CANNOT_RESERVE;
+    // What was set aside before the room ran out lies past the end of the file: give it back.
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && now.st_blocks > file.st_blocks) {
+        (void)::ftruncate(fd, file.st_size);
+    }
+    return code;
+}
+
+// Writes the open regular file over its old bytes. What could stop the write halfway is asked
+// first, before any byte changes: the file-size limit, then the room for the new bytes. Where
+// no room can be set aside it is cut and written, as a direct open does.
+int write_in_place(int fd, const struct stat& file, std::string_view bytes) {
+    if (beyond_file_size_limit(bytes.size())) return EFBIG;
+    const int room = reserve_room(fd, file, bytes.size());
+    if (room == CANNOT_RESERVE) {
+        if (::ftruncate(fd, 0) != 0) return errno;
+        return write_all(fd, bytes);
+    }
+    if (room != 0) return room;
+    int code = write_all(fd, bytes);
+    if (code == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) code = errno;
+    return code;
+}
+
+// The regular file the system opened for `path`. It is replaced by a rename while its name
+// still names it and a rename changes nothing but its bytes; else it is written in place,
+// with the ending signals held back. A file that the open made and the write could not fill
+// is removed again.
+int write_regular(const std::string& path, Descriptor fd, const struct stat& file, bool created,
+                  std::string_view bytes) {
+    const std::optional<Place> place = place_of(path, file);
+    // A file just made holds nothing to keep whole: it is filled as it is.
+    if (place && !created && replaceable(fd.get(), file)) {
+        if (const std::optional<int> replaced =
+                replace(place->folder.get(), place->name, &file, bytes)) {
+            return *replaced;
         }
     }
-    ::close(folder);
+    const HeldSignals held;
+    int code = write_in_place(fd.get(), file, bytes);
+    if (const int closed = fd.close(); code == 0) code = closed;
+    if (code != 0 && created && place && names_file(place->folder.get(), place->name, file)) {
+        ::unlinkat(place->folder.get(), place->name.c_str(), 0);
+    }
     return code;
+}
+
+// The path is walked by the system first, so that a link it may not follow is refused as the
+// shell refuses it; a descriptor that is not open is left to the write to report.
+int write_descriptor(const std::string& path, int descriptor, std::string_view bytes) {
+    const Descriptor walked(::open(path.c_str(), O_PATH | O_CLOEXEC));
+    if (walked.get() < 0 && errno != ENOENT) return errno;
+    std::fflush(stdout);
+    return write_all(descriptor, bytes);
+}
+
+// The path is opened by the system as the shell's `>` opens it: following every link and
+// creating the file where it is missing, but cutting nothing, so that the system's permissions
+// and its protection of links and files in shared folders decide, and what that open refuses
+// is refused with nothing changed. Only a path where nothing is yet is made from a hidden file
+// renamed into place.
+int write_to_path(const std::string& path, std::string_view bytes) {
+    const LinkEnd end = follow_links(path);
+    if (end.descriptor) return write_descriptor(path, *end.descriptor, bytes);
+    struct stat seen {};
+    if (::lstat(path.c_str(), &seen) != 0 && errno == ENOENT && !name_of(path).empty()) {
+        const Descriptor folder = open_folder(path);
+        if (folder.get() >= 0) {
+            if (const std::optional<int> made =
+                    replace(folder.get(), name_of(path), nullptr, bytes)) {
+                return *made;
+            }
+        }
+    }
+    const bool existed = ::stat(path.c_str(), &seen) == 0;
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    if (fd.get() < 0) return errno;
+    struct stat file {};
+    if (::fstat(fd.get(), &file) == 0 && S_ISREG(file.st_mode)) {
+        return write_regular(path, std::move(fd), file, !existed, bytes);
+    }
+    // Devices and pipes take the bytes as they come.
+    const int code = write_all(fd.get(), bytes);
+    const int closed = fd.close();
+    return code != 0 ? code : closed;
 }
 
 }  // namespace
@@ -446,20 +572,7 @@ Outcome write_output(const std::optional<std::string>& path, std::string_view by
         if (code != 0) return "stdout write error: " + write_failure_text(code);
         return std::nullopt;
     }
-    const Target target = resolve_target(*path);
-    int code = 0;
-    switch (target.route) {
-        case Route::File:
-            code = write_file(*path, target, bytes);
-            break;
-        case Route::Descriptor:
-            std::fflush(stdout);
-            code = write_all(target.descriptor, bytes);
-            break;
-        case Route::Direct:
-            code = write_in_place(*path, bytes);
-            break;
-    }
+    const int code = write_to_path(*path, bytes);
     if (code != 0) return "Failed to write '" + *path + "': " + write_failure_text(code);
     std::fprintf(stderr, "Wrote %zu bytes -> %s\n", bytes.size(), path->c_str());
     return std::nullopt;

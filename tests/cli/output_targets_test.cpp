@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "brenmoorwick/brenmoorwick.hpp"
+#include "cli/target_files.hpp"
 #include "support/test_support.hpp"
 
 // How `-o` treats the file it names, as root and as ordinary users: what is replaced by a
@@ -29,148 +30,9 @@ namespace brenmoorwick {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Two ordinary users, by number: they need no entry in /etc/passwd.
-constexpr uid_t USER = 65534;
-constexpr gid_t USER_GROUP = 65534;
-constexpr uid_t OTHER = 65533;
-constexpr gid_t OTHER_GROUP = 65533;
-
-struct Runner {
-    uid_t uid;
-    gid_t gid;
-    std::string name;
-    bool root() const { return uid == 0; }
-};
+using namespace testing::targets;
 
 using Ran = testing::ProgramRun;
-
-bool have_setpriv() {
-    static const bool have = testing::tool_available("setpriv --version");
-    return have;
-}
-
-// The command line that runs `argv` as the runner: through setpriv when that is another user.
-std::vector<std::string> as_runner(const Runner& runner, std::vector<std::string> argv) {
-    if (runner.uid == geteuid()) return argv;
-    std::vector<std::string> line = {"setpriv", "--reuid=" + std::to_string(runner.uid),
-                                     "--regid=" + std::to_string(runner.gid), "--clear-groups"};
-    line.insert(line.end(), argv.begin(), argv.end());
-    return line;
-}
-
-// Starts `argv` (found on PATH) with the output streams in the named files, the three ending
-// signals at their defaults whatever the test runner ignores, the umask 022 and, when not 0, a
-// file-size limit.
-pid_t start(const std::vector<std::string>& argv, const std::string& out_path,
-            const std::string& err_path, rlim_t file_size_limit = 0) {
-    return testing::start_program(
-        argv, out_path, err_path,
-        {.file_size_limit = file_size_limit, .default_ending_signals = true, .umask = mode_t{022}});
-}
-
-// The streams of a run go to files of the test's own, which no runner needs to reach.
-std::string stream_file(const char* which) {
-    static int counter = 0;
-    return ::testing::TempDir() + "cli-targets-" + std::to_string(getpid()) + "-" +
-           std::to_string(counter++) + which;
-}
-
-Ran run_as(const Runner& runner, const std::vector<std::string>& argv, rlim_t limit = 0) {
-    const std::string out = stream_file(".out"), err = stream_file(".err");
-    return testing::finish_program(start(as_runner(runner, argv), out, err, limit), out, err);
-}
-
-// A folder under /tmp that every user can reach (the build folder may not be), removed at the
-// end with all in it.
-class Scratch {
-  public:
-    Scratch() {
-        char name[] = "/tmp/brenmoorwick-targets-XXXXXX";
-        root_ = mkdtemp(name);
-        chmod(name, 0755);
-    }
-    ~Scratch() {
-        // Folders a case made read-only must let their files go.
-        for (const auto& entry : fs::recursive_directory_iterator(root_)) {
-            if (entry.is_directory() && !entry.is_symlink()) chmod(entry.path().c_str(), 0755);
-        }
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    const fs::path& root() const { return root_; }
-
-  private:
-    fs::path root_;
-};
-
-void put(const fs::path& path, const std::string& bytes, mode_t mode, uid_t uid, gid_t gid) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    if (geteuid() == 0) {
-        EXPECT_EQ(lchown(path.c_str(), uid, gid), 0) << path;
-    }
-    EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;
-}
-
-void make_folder(const fs::path& path, mode_t mode, uid_t uid, gid_t gid) {
-    fs::create_directory(path);
-    if (geteuid() == 0) {
-        EXPECT_EQ(chown(path.c_str(), uid, gid), 0) << path;
-    }
-    EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;
-}
-
-// What the test compares of a file before and after a run.
-struct Look {
-    bool exists = false;
-    ino_t inode = 0;
-    uid_t uid = 0;
-    gid_t gid = 0;
-    mode_t mode = 0;
-    std::string bytes;
-};
-
-Look look(const std::string& path) {
-    Look seen;
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return seen;
-    return Look{true,
-                info.st_ino,
-                info.st_uid,
-                info.st_gid,
-                static_cast<mode_t>(info.st_mode & 07777),
-                testing::read_file(path)};
-}
-
-std::set<std::string> names_in(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
-// The ACL as getfacl prints it, owners by number and without the header that names the file.
-std::string acl_of(const std::string& path) {
-    int status = -1;
-    std::string text = testing::run_command(
-        "getfacl --omit-header --numeric --absolute-names '" + path + "'", "", &status);
-    return status == 0 ? text : "getfacl failed";
-}
-
-bool succeeds(const std::string& command) {
-    int status = -1;
-    testing::run_command(command + " 2>&1", "", &status);
-    return status == 0;
-}
-
-std::string attribute_of(const std::string& path, const char* name) {
-    char value[256];
-    const ssize_t size = getxattr(path.c_str(), name, value, sizeof value);
-    return size < 0 ? std::string("none") : std::string(value, static_cast<std::size_t>(size));
-}
 
 enum class Written { Refused, InPlace, Replaced, Created, TooLarge };
 
@@ -199,23 +61,9 @@ constexpr rlim_t SMALL_FILE_LIMIT = 8192;
 // the owner, the group and the mode, and leaves no stray file in the folder.
 TEST(CliOutputTargets, EachTargetIsReplacedWrittenInPlaceOrRefused) {
     const bool root = geteuid() == 0;
-    std::vector<Runner> runners;
     std::vector<std::string> skipped;
-    if (root) {
-        runners.push_back({0, 0, "root"});
-        if (have_setpriv()) {
-            runners.push_back({USER, USER_GROUP, "user " + std::to_string(USER)});
-        } else if (testing::tools_required()) {
-            FAIL() << "required tool missing: setpriv";
-        } else {
-            skipped.push_back("every case as an ordinary user: no setpriv");
-        }
-    } else {
-        runners.push_back({geteuid(), getegid(), "this user"});
-    }
-    const bool have_acl_tools = testing::tool_available("setfacl --version") &&
-                                testing::tool_available("getfacl --version");
-    if (!have_acl_tools && testing::tools_required()) {
+    const std::vector<Runner> runners = testing::targets::runners(skipped);
+    if (!have_acl_tools() && testing::tools_required()) {
         ADD_FAILURE() << "required tool missing: setfacl and getfacl (Debian acl)";
     }
 
@@ -231,16 +79,6 @@ TEST(CliOutputTargets, EachTargetIsReplacedWrittenInPlaceOrRefused) {
     const auto own_file = [&](const Runner& runner, const fs::path& path, mode_t mode) {
         put(path, old_bytes, mode, runner.uid, runner.gid);
     };
-    // Why an ACL cannot be set in this folder, or nothing when it can.
-    const auto acl_support = [&](const fs::path& folder) -> std::string {
-        if (!have_acl_tools) return "no setfacl/getfacl (Debian acl)";
-        const std::string probe = (folder / "probe").string();
-        put(probe, "", 0600, 0, 0);
-        const bool works = succeeds("setfacl -m u:" + std::to_string(OTHER) + ":r '" + probe + "'");
-        fs::remove(probe);
-        return works ? "" : "the filesystem of " + folder.string() + " takes no ACL";
-    };
-
     const Row rows[] = {
         {"own file", Written::Replaced, Written::Replaced, false,
          [&](const Runner& runner, const fs::path& folder) {
@@ -450,12 +288,7 @@ TEST(CliOutputTargets, EachTargetIsReplacedWrittenInPlaceOrRefused) {
             setup.check();
         }
     }
-    if (!skipped.empty()) {
-        std::string note = "skipped here:";
-        for (const std::string& reason : skipped) note += "\n  " + reason;
-        std::printf("%s\n", note.c_str());
-        RecordProperty("skipped", note);
-    }
+    report_skipped(skipped);
 }
 
 // Whether the stopped process holds the signal back.

@@ -40,7 +40,12 @@ pid_t start_program(const std::vector<std::string>& argv, const std::string& out
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
     if (settings.default_ending_signals) {
-        for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal_number, SIG_DFL);
+        for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+            std::signal(signal_number, SIG_DFL);
+        }
+        // A SIGQUIT leaves no core file behind.
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
     }
     if (settings.umask) umask(*settings.umask);
     if (settings.file_size_limit != 0) {

@@ -37,7 +37,8 @@ struct ProgramRun {
 // How the child is set up before it becomes the program.
 struct ChildSettings {
     rlim_t file_size_limit = 0;  // none when 0
-    // SIGINT, SIGTERM and SIGHUP at their defaults, whatever the test runner ignores.
+    // SIGINT, SIGTERM, SIGHUP and SIGQUIT at their defaults, whatever the test runner ignores,
+    // and no core file.
     bool default_ending_signals = false;
     std::optional<mode_t> umask;
 };

@@ -1,0 +1,149 @@
+#include "cli/target_files.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+namespace brenmoorwick::testing::targets {
+
+std::vector<Runner> runners(std::vector<std::string>& skipped) {
+    if (geteuid() != 0) return {{geteuid(), getegid(), "this user"}};
+    std::vector<Runner> all = {{0, 0, "root"}};
+    if (tool_available("setpriv --version")) {
+        all.push_back({USER, USER_GROUP, "user " + std::to_string(USER)});
+    } else if (tools_required()) {
+        ADD_FAILURE() << "required tool missing: setpriv";
+    } else {
+        skipped.push_back("every case as an ordinary user: no setpriv");
+    }
+    return all;
+}
+
+std::vector<std::string> as_runner(const Runner& runner, std::vector<std::string> argv) {
+    if (runner.uid == geteuid()) return argv;
+    std::vector<std::string> line = {"setpriv", "--reuid=" + std::to_string(runner.uid),
+                                     "--regid=" + std::to_string(runner.gid), "--clear-groups"};
+    line.insert(line.end(), argv.begin(), argv.end());
+    return line;
+}
+
+pid_t start(const std::vector<std::string>& argv, const std::string& out_path,
+            const std::string& err_path, rlim_t file_size_limit) {
+    return start_program(
+        argv, out_path, err_path,
+        {.file_size_limit = file_size_limit, .default_ending_signals = true, .umask = mode_t{022}});
+}
+
+std::string stream_file(const char* which) {
+    static int counter = 0;
+    return ::testing::TempDir() + "cli-targets-" + std::to_string(getpid()) + "-" +
+           std::to_string(counter++) + which;
+}
+
+ProgramRun run_as(const Runner& runner, const std::vector<std::string>& argv, rlim_t limit) {
+    const std::string out = stream_file(".out"), err = stream_file(".err");
+    return finish_program(start(as_runner(runner, argv), out, err, limit), out, err);
+}
+
+Scratch::Scratch() {
+    char name[] = "/tmp/brenmoorwick-targets-XXXXXX";
+    root_ = mkdtemp(name);
+    chmod(name, 0755);
+}
+
+Scratch::~Scratch() {
+    // Folders a case made read-only must let their files go.
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(root_, ignored)) {
+        if (entry.is_directory() && !entry.is_symlink()) chmod(entry.path().c_str(), 0755);
+    }
+    fs::remove_all(root_, ignored);
+}
+
+void put(const fs::path& path, const std::string& bytes, mode_t mode, uid_t uid, gid_t gid) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    if (geteuid() == 0) {
+        EXPECT_EQ(lchown(path.c_str(), uid, gid), 0) << path;
+    }
+    EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
+
+void make_folder(const fs::path& path, mode_t mode, uid_t uid, gid_t gid) {
+    fs::create_directory(path);
+    if (geteuid() == 0) {
+        EXPECT_EQ(chown(path.c_str(), uid, gid), 0) << path;
+    }
+    EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
+
+Look look(const std::string& path) {
+    Look seen;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return seen;
+    return Look{true,
+                info.st_ino,
+                info.st_uid,
+                info.st_gid,
+                static_cast<mode_t>(info.st_mode & 07777),
+                read_file(path)};
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+std::string acl_of(const std::string& path) {
+    int status = -1;
+    std::string text =
+        run_command("getfacl --omit-header --numeric --absolute-names '" + path + "'", "", &status);
+    return status == 0 ? text : "getfacl failed";
+}
+
+bool have_acl_tools() {
+    static const bool have =
+        tool_available("setfacl --version") && tool_available("getfacl --version");
+    return have;
+}
+
+std::string acl_support(const fs::path& folder) {
+    if (!have_acl_tools()) return "no setfacl/getfacl (Debian acl)";
+    const std::string probe = (folder / "probe").string();
+    put(probe, "", 0600, 0, 0);
+    const bool works = succeeds("setfacl -m u:" + std::to_string(OTHER) + ":r '" + probe + "'");
+    fs::remove(probe);
+    return works ? "" : "the filesystem of " + folder.string() + " takes no ACL";
+}
+
+bool succeeds(const std::string& command) {
+    int status = -1;
+    run_command(command + " 2>&1", "", &status);
+    return status == 0;
+}
+
+std::string attribute_of(const std::string& path, const char* name) {
+    char value[256];
+    const ssize_t size = getxattr(path.c_str(), name, value, sizeof value);
+    return size < 0 ? std::string("none") : std::string(value, static_cast<std::size_t>(size));
+}
+
+void report_skipped(const std::vector<std::string>& skipped) {
+    if (skipped.empty()) return;
+    std::string note = "skipped here:";
+    for (const std::string& reason : skipped) note += "\n  " + reason;
+    std::printf("%s\n", note.c_str());
+    ::testing::Test::RecordProperty("skipped", note);
+}
+
+}  // namespace brenmoorwick::testing::targets

@@ -34,6 +34,16 @@ using namespace testing::targets;
 
 using Ran = testing::ProgramRun;
 
+// The canonical JSON of an example invoice that carries a note of `size` bytes: what `parse`
+// writes for it, about that long.
+std::string invoice_with_note(std::size_t size) {
+    Invoice invoice = preset_b2b_de();
+    invoice.notes.push_back(Note{std::nullopt, std::string(size, 'n')});
+    std::string json = invoice_to_json(invoice);
+    EXPECT_LE(json.size(), MAX_JSON_BYTES);
+    return json;
+}
+
 enum class Written { Refused, InPlace, Replaced, Created, TooLarge };
 
 // What a case leaves to check after the run, or why it cannot run here.
@@ -305,11 +315,8 @@ bool blocks(pid_t process, int signal_number) {
 // the program ignores (as nohup does) stays ignored, and the write completes.
 TEST(CliOutputTargets, SignalDuringTheWriteLeavesNoHiddenFile) {
     Scratch scratch;
-    Invoice invoice = preset_b2b_de();
-    invoice.notes.push_back(Note{std::nullopt, std::string(std::size_t{30} << 20, 'n')});
     const std::string input = (scratch.root() / "big.json").string();
-    const std::string json = invoice_to_json(invoice);
-    ASSERT_LE(json.size(), MAX_JSON_BYTES);
+    const std::string json = invoice_with_note(std::size_t{30} << 20);
     put(input, json, 0644, geteuid(), getegid());
     const fs::path folder = scratch.root() / "out";
     make_folder(folder, 0755, geteuid(), getegid());
@@ -320,8 +327,8 @@ TEST(CliOutputTargets, SignalDuringTheWriteLeavesNoHiddenFile) {
         int signal_number;
         bool ignored;
     };
-    for (const Case& c :
-         {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGHUP, false}, Case{SIGHUP, true}}) {
+    for (const Case& c : {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGHUP, false},
+                          Case{SIGQUIT, false}, Case{SIGHUP, true}}) {
         SCOPED_TRACE(std::string(strsignal(c.signal_number)) + (c.ignored ? ", ignored" : ""));
         // The hidden file's appearance stops the program, so that the signal comes while the
         // file is there; a run stopped past the rename, or where it holds the signals back for a
@@ -357,7 +364,7 @@ TEST(CliOutputTargets, SignalDuringTheWriteLeavesNoHiddenFile) {
             if (!caught) continue;
             if (c.ignored) {
                 EXPECT_EQ(run.status, 0) << run.err;
-                EXPECT_TRUE(testing::read_file(out) == invoice_to_json(invoice));
+                EXPECT_TRUE(testing::read_file(out) == json);
             } else {
                 EXPECT_EQ(run.status, 128 + c.signal_number) << run.err;
                 EXPECT_EQ(run.err, "");
@@ -367,6 +374,232 @@ TEST(CliOutputTargets, SignalDuringTheWriteLeavesNoHiddenFile) {
         }
         EXPECT_TRUE(caught) << "the write was never caught while the hidden file was there; "
                             << last_err;
+    }
+}
+
+// A file written in place (it has a second name, a user attribute or an ACL, or it is made
+// behind a link) whose new bytes cannot all be written, on a full file system or under a
+// file-size limit: the run fails with the system's reason before any byte changes, so every name
+// keeps its bytes, and a file the run made is gone again. Where the bytes fit, they take the
+// place of the old ones exactly, a longer old file cut to them.
+TEST(CliOutputTargets, AnInPlaceWriteThatCannotFinishChangesNothing) {
+    std::vector<std::string> skipped;
+    const std::vector<Runner> runners = testing::targets::runners(skipped);
+    Scratch scratch;
+    // A file system with 1 MiB of room, in mounts of the test's own.
+    const fs::path small = scratch.root() / "small";
+    make_folder(small, 0755, 0, 0);
+    const bool have_small = geteuid() == 0 && testing::own_mount_namespace() &&
+                            mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m,mode=0755") == 0;
+    if (!have_small) skipped.push_back("a full file system: no tmpfs of our own here");
+
+    const std::string json = invoice_with_note(1300000);
+    const std::string big_json = (scratch.root() / "big.json").string();
+    put(big_json, json, 0644, 0, 0);
+    const std::string preset = invoice_to_json(preset_b2b_de());
+    const std::string pdf = convert_input(preset, "pdf").value();
+    ASSERT_GT(pdf.size(), 2 * SMALL_FILE_LIMIT);
+    const std::string small_json = (scratch.root() / "small.json").string();
+    put(small_json, preset, 0644, 0, 0);
+    std::string old_bytes(300 * 1024, '\0');
+    for (std::size_t i = 0; i < old_bytes.size(); ++i) {
+        old_bytes[i] = static_cast<char>((i * 7919) >> 5);
+    }
+
+    struct Condition {
+        const char* name;
+        bool on_small;
+        rlim_t limit;
+        std::vector<std::string> command;  // the -o path follows
+        std::string written;               // empty when the run must fail
+        std::string reason;
+    };
+    const Condition conditions[] = {
+        {"a full file system",
+         true,
+         0,
+         {"parse", big_json},
+         "",
+         "No space left on device (os error 28)"},
+        {"a file-size limit",
+         false,
+         SMALL_FILE_LIMIT,
+         {"convert", small_json, "--to", "pdf"},
+         "",
+         "File too large (os error 27)"},
+        {"room for a shorter result", true, 0, {"parse", small_json}, preset, ""},
+    };
+
+    // The names that must keep their bytes, the -o path, and what else must stay.
+    struct Kind {
+        const char* name;
+        std::function<Prepared(const Runner&, const fs::path& folder, std::vector<std::string>&)>
+            setup;
+    };
+    const Kind kinds[] = {
+        {"a file with a second name",
+         [&](const Runner& runner, const fs::path& folder, std::vector<std::string>& names) {
+             put(folder / "out.json", old_bytes, 0644, runner.uid, runner.gid);
+             fs::create_hard_link(folder / "out.json", folder / "other-name.json");
+             names = {(folder / "out.json").string(), (folder / "other-name.json").string()};
+             return Prepared{.out = names[0]};
+         }},
+        {"a file with a user. attribute",
+         [&](const Runner& runner, const fs::path& folder, std::vector<std::string>& names) {
+             const std::string out = (folder / "out.json").string();
+             put(out, old_bytes, 0644, runner.uid, runner.gid);
+             if (setxattr(out.c_str(), "user.origin", "kept", 4, 0) != 0) {
+                 return Prepared{.skip = "the filesystem of " + folder.string() +
+                                         " takes no user attribute: " + std::strerror(errno)};
+             }
+             names = {out};
+             return Prepared{.out = out, .check = [out] {
+                                 EXPECT_EQ(attribute_of(out, "user.origin"), "kept");
+                             }};
+         }},
+        {"a file with an ACL",
+         [&](const Runner& runner, const fs::path& folder, std::vector<std::string>& names) {
+             const std::string out = (folder / "out.json").string();
+             if (std::string why = acl_support(folder); !why.empty()) return Prepared{.skip = why};
+             put(out, old_bytes, 0640, runner.uid, runner.gid);
+             EXPECT_TRUE(succeeds("setfacl -m u:" + std::to_string(OTHER) + ":rw '" + out + "'"));
+             const std::string acl = acl_of(out);
+             names = {out};
+             return Prepared{.out = out, .check = [out, acl] { EXPECT_EQ(acl_of(out), acl); }};
+         }},
+        {"a new file behind a link of one's own",
+         [&](const Runner& runner, const fs::path& folder, std::vector<std::string>& names) {
+             const fs::path link = folder / "out.json";
+             fs::create_symlink("made.json", link);
+             EXPECT_EQ(lchown(link.c_str(), runner.uid, runner.gid), 0);
+             names = {(folder / "made.json").string()};
+             return Prepared{.out = link.string()};
+         }},
+    };
+
+    int case_number = 0;
+    for (const Runner& runner : runners) {
+        for (const Condition& condition : conditions) {
+            if (condition.on_small && !have_small) continue;
+            for (const Kind& kind : kinds) {
+                SCOPED_TRACE(std::string(kind.name) + ", " + condition.name + ", as " +
+                             runner.name);
+                const fs::path folder = (condition.on_small ? small : scratch.root()) /
+                                        ("case-" + std::to_string(case_number++));
+                make_folder(folder, 0755, runner.uid, runner.gid);
+                std::vector<std::string> names;
+                const Prepared setup = kind.setup(runner, folder, names);
+                if (!setup.skip.empty()) {
+                    skipped.push_back(std::string(kind.name) + ": " + setup.skip);
+                    fs::remove_all(folder);
+                    continue;
+                }
+                const std::set<std::string> entries = names_in(folder);
+                std::vector<Look> before;
+                for (const std::string& name : names) before.push_back(look(name));
+
+                std::vector<std::string> argv = {BRENMOORWICK_CLI_PATH};
+                argv.insert(argv.end(), condition.command.begin(), condition.command.end());
+                argv.insert(argv.end(), {"-o", setup.out});
+                const Ran run = run_as(runner, argv, condition.limit);
+                EXPECT_EQ(run.out, "");
+                for (std::size_t i = 0; i < names.size(); ++i) {
+                    SCOPED_TRACE(names[i]);
+                    const Look after = look(names[i]);
+                    if (condition.written.empty()) {
+                        EXPECT_EQ(after.exists, before[i].exists);
+                        EXPECT_EQ(after.inode, before[i].inode);
+                        EXPECT_TRUE(after.bytes == before[i].bytes)
+                            << "now " << after.bytes.size() << " bytes";
+                    } else {
+                        EXPECT_TRUE(after.bytes == condition.written)
+                            << "now " << after.bytes.size() << " bytes";
+                        if (before[i].exists) {
+                            EXPECT_EQ(after.inode, before[i].inode);
+                        }
+                    }
+                }
+                if (condition.written.empty()) {
+                    EXPECT_EQ(run.status, 1);
+                    EXPECT_EQ(run.err, "error: Failed to write '" + setup.out +
+                                           "': " + condition.reason + "\n");
+                    EXPECT_EQ(names_in(folder), entries);
+                } else {
+                    EXPECT_EQ(run.status, 0) << run.err;
+                    std::set<std::string> now_there = entries;
+                    for (const std::string& name : names) {
+                        now_there.insert(fs::path(name).filename().string());
+                    }
+                    EXPECT_EQ(names_in(folder), now_there);
+                }
+                setup.check();
+                fs::remove_all(folder);
+            }
+        }
+    }
+    report_skipped(skipped);
+}
+
+// Whether the watch has reported a change, reading its events.
+bool modified(int watch) {
+    alignas(inotify_event) char events[4096];
+    return read(watch, events, sizeof events) > 0;
+}
+
+// A signal that comes while a file is written in place waits until all of it is written, then
+// ends the program by that signal: every name of the file shows the whole result, never a part.
+// The first change to the file stops the program, so that the signal comes in the middle of the
+// write; a run that ended before the stop is tried again.
+TEST(CliOutputTargets, SignalDuringAnInPlaceWriteWaitsForTheWholeResult) {
+    Scratch scratch;
+    const std::string input = (scratch.root() / "big.json").string();
+    const std::string json = invoice_with_note(std::size_t{30} << 20);
+    put(input, json, 0644, geteuid(), getegid());
+    const fs::path folder = scratch.root() / "out";
+    make_folder(folder, 0755, geteuid(), getegid());
+    const std::string out = (folder / "out.json").string();
+    const std::string other = (folder / "other-name.json").string();
+
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        bool caught = false, held = false;
+        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+            fs::remove(other);
+            put(out, "earlier result", 0644, geteuid(), getegid());
+            fs::create_hard_link(out, other);
+            const int watch = inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(inotify_add_watch(watch, out.c_str(), IN_MODIFY), 0);
+            const std::string out_file = stream_file(".out"), err_file = stream_file(".err");
+            const pid_t child =
+                start({BRENMOORWICK_CLI_PATH, "parse", input, "-o", out}, out_file, err_file);
+            const int ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+            pollfd ready[] = {{watch, POLLIN, 0}, {ended, POLLIN, 0}};
+            poll(ready, std::size(ready), -1);
+            kill(child, SIGSTOP);
+            const bool changed = (ready[0].revents & POLLIN) != 0 && modified(watch);
+            close(watch);
+            close(ended);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+            caught = WIFSTOPPED(status) && changed;
+            if (caught) {
+                held = held || blocks(child, signal_number);
+                kill(child, signal_number);
+            }
+            if (WIFSTOPPED(status)) kill(child, SIGCONT);
+            const Ran run = testing::finish_program(child, out_file, err_file);
+            if (!caught) continue;
+            EXPECT_EQ(run.status, 128 + signal_number) << run.err;
+            EXPECT_EQ(run.err, "");
+            for (const std::string& name : {out, other}) {
+                const std::string now = testing::read_file(name);
+                EXPECT_TRUE(now == json)
+                    << name << " holds " << now.size() << " of " << json.size() << " bytes";
+            }
+            EXPECT_EQ(names_in(folder), (std::set<std::string>{"out.json", "other-name.json"}));
+        }
+        EXPECT_TRUE(caught) << "the write was never caught after its first change";
+        EXPECT_TRUE(held) << "the signal was never held back during the write";
     }
 }
 

@@ -294,9 +294,10 @@ TEST(CiiWrite, PaymentMeansAndTheirOneReference) {
     EXPECT_EQ(shape(means[2]), (std::vector<std::string>{"TypeCode"}));
 }
 
-// IBANID holds only what is shaped like an IBAN; any other account number, such as a Swedish
-// bank giro number, is a ProprietaryID, placed after the account name as the schema orders it.
-// The account is written as stored either way, and read back from whichever element holds it.
+// IBANID holds only what is shaped like an IBAN once white space and dashes are gone, as the
+// validator judges it; any other account number, such as a Swedish bank or plus giro number, is
+// a ProprietaryID, placed after the account name as the schema orders it. The account is written
+// as stored either way, and read back from whichever element holds it.
 TEST(CiiWrite, AccountsShapedLikeAnIbanAreIbansOthersProprietary) {
     struct Case {
         const char* account;
@@ -305,6 +306,9 @@ TEST(CiiWrite, AccountsShapedLikeAnIbanAreIbansOthersProprietary) {
     const Case cases[] = {
         {"DE02120300000000202051", "IBANID"},
         {"DE02 1203 0000 0000 2020 51", "IBANID"},
+        {"DE02 1203 0000\n          0000 2020 51", "IBANID"},  // wrapped in the XML
+        {"DE02\t1203\t0000\t0000\t2020\t51", "IBANID"},
+        {"DE02-1203-0000-0000-2020-51", "IBANID"},
         {"de02120300000000202051", "IBANID"},
         {"DE00120300000000202051", "IBANID"},              // a wrong check digit keeps the shape
         {"NO9386011117947", "IBANID"},                     // 15 characters, the shortest
@@ -314,7 +318,10 @@ TEST(CiiWrite, AccountsShapedLikeAnIbanAreIbansOthersProprietary) {
         {"12345678", "ProprietaryID"},
         {"D102120300000000202051", "ProprietaryID"},
         {"DE0A120300000000202051", "ProprietaryID"},
-        {"DE02-1203-0000-0000-2020-51", "ProprietaryID"},
+        {"5050-1055", "ProprietaryID"},  // bank giro
+        {"4499 1999", "ProprietaryID"},  // plus giro
+        // No-break spaces are no separators to the IBAN check either.
+        {"DE02\u00A0120300000000202051", "ProprietaryID"},
         {"", "ProprietaryID"},
     };
     for (const Case& c : cases) {

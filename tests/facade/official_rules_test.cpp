@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -89,6 +90,10 @@ const std::vector<Excused> XRECHNUNG_EXCUSED = {
      "third-party payments of the XRechnung extension are not in the invoice model"},
 };
 
+// An IBAN as a document may wrap it over two lines, which the XRechnung rules read as the IBAN
+// it is once its white space is gone.
+const std::string WRAPPED_IBAN = "DE02 1203 0000\n          0000 2020 51";
+
 // Cash discount terms that pass the XRechnung rule on them (a line feed after the last "#...#"
 // group, each line read with its white space trimmed), as a document may lay them out.
 const std::vector<std::pair<std::string, std::string>> SKONTO_TERMS = {
@@ -146,7 +151,8 @@ class OfficialRules : public ::testing::Test {
             }
         }
         // What the corpus lacks: an XRechnung whose payment terms end in cash discount lines, in
-        // both syntaxes, and the same invoice with the terms laid out in other valid ways.
+        // both syntaxes, and the same invoice with the terms laid out in other valid ways, and
+        // with its IBAN wrapped.
         fs::create_directories(work_ / "variants");
         for (const auto& [file, syntax] : {std::pair{"xrechnung_skonto.cii.xml", "cii"},
                                            std::pair{"xrechnung_skonto.ubl.xml", "ubl"}}) {
@@ -164,6 +170,12 @@ class OfficialRules : public ::testing::Test {
                 write_file(out, variant);
                 add(Source{"skonto__" + name + "." + file, syntax, out}, variant);
             }
+            const std::string iban = "DE02120300000000202051";
+            std::string wrapped = fixture;
+            wrapped.replace(wrapped.find(iban), iban.size(), WRAPPED_IBAN);
+            const fs::path out = work_ / "variants" / (std::string("iban-wrapped.") + file);
+            write_file(out, wrapped);
+            add(Source{std::string("iban__wrapped.") + file, syntax, out}, wrapped);
         }
         // Canonical JSON keeps the terms as given, trailing white space included.
         for (const auto& [name, terms] : SKONTO_TERMS) {
@@ -252,8 +264,9 @@ class OfficialRules : public ::testing::Test {
         return failures;
     }
 
-    // The rules of the fatal assertions that failed in one report.
-    static std::set<std::string> fatal_rules(const fs::path& report, std::string* problem) {
+    // The rules of the assertions with this flag ("fatal", "warning") that failed in one report.
+    static std::set<std::string> failed_rules(const fs::path& report, std::string_view flag,
+                                              std::string* problem) {
         std::set<std::string> rules;
         if (!fs::exists(report)) {
             *problem += "no report " + report.string() + "\n";
@@ -266,9 +279,9 @@ class OfficialRules : public ::testing::Test {
         }
         for (const XmlElement& child : root.value().children) {
             if (child.local_name != "failed-assert") continue;
-            const auto flag = child.attribute("flag");
+            const auto failed_flag = child.attribute("flag");
             const auto id = child.attribute("id");
-            if (flag && *flag == "fatal" && id) rules.insert(std::string(*id));
+            if (failed_flag && *failed_flag == flag && id) rules.insert(std::string(*id));
         }
         return rules;
     }
@@ -288,11 +301,12 @@ class OfficialRules : public ::testing::Test {
             const std::set<std::string> before =
                 source.syntax.empty()
                     ? std::set<std::string>{}
-                    : fatal_rules(work_ / "svrl" / (prefix + "orig-" + source.syntax) / source.name,
-                                  &problems);
+                    : failed_rules(
+                          work_ / "svrl" / (prefix + "orig-" + source.syntax) / source.name,
+                          "fatal", &problems);
             for (const char* target : {"cii", "ubl"}) {
-                const std::set<std::string> after = fatal_rules(
-                    work_ / "svrl" / (prefix + "out-" + target) / source.name, &problems);
+                const std::set<std::string> after = failed_rules(
+                    work_ / "svrl" / (prefix + "out-" + target) / source.name, "fatal", &problems);
                 ++judged;
                 for (const std::string& rule : after) {
                     if (before.contains(rule)) continue;
@@ -368,10 +382,24 @@ TEST_F(OfficialRules, ConversionAddsNoFatalXRechnungAssertion) {
     std::string problems;
     for (const Source& source : sources_) {
         if (!source.name.starts_with("skonto__") || source.syntax.empty()) continue;
-        const std::set<std::string> rules =
-            fatal_rules(work_ / "svrl" / ("xr-orig-" + source.syntax) / source.name, &problems);
+        const std::set<std::string> rules = failed_rules(
+            work_ / "svrl" / ("xr-orig-" + source.syntax) / source.name, "fatal", &problems);
         EXPECT_FALSE(rules.contains("BR-DE-18")) << source.name;
     }
+    // A wrapped IBAN draws no warning in the original, and must stay an IBAN in what the
+    // conversions write, or the warning that the account is no IBAN appears.
+    std::size_t wrapped = 0;
+    for (const Source& source : sources_) {
+        if (!source.name.starts_with("iban__")) continue;
+        ++wrapped;
+        for (const std::string set :
+             {"orig-" + source.syntax, std::string("out-cii"), std::string("out-ubl")}) {
+            const std::set<std::string> rules =
+                failed_rules(work_ / "svrl" / ("xr-" + set) / source.name, "warning", &problems);
+            EXPECT_FALSE(rules.contains("BR-DE-19")) << source.name << " in " << set;
+        }
+    }
+    EXPECT_EQ(wrapped, 2u);
     EXPECT_EQ(problems, "");
 }
 

@@ -15,9 +15,10 @@ std::string normalize_iban(std::string_view text);
 std::string normalize_vat_id(std::string_view text);
 std::string digits_only(std::string_view text);
 
-// The shape of an IBAN written without separators: 15 to 34 characters, two letters, two digits,
-// then letters and digits; letters of either case, check digits not verified.
-bool has_iban_shape(std::string_view compact);
+// Whether the text has the shape of an IBAN once normalize_iban has dropped its separators: 15
+// to 34 characters, two letters, two digits, then letters and digits, letters of either case.
+// validate_iban goes on from here to the country's length and the check digits.
+bool looks_like_iban(std::string_view text);
 bool validate_iban(std::string_view text);
 bool validate_bic(std::string_view text);
 bool validate_vat_id(std::string_view text);

@@ -165,25 +165,18 @@ void write_delivery(XmlWriter& w, const Invoice& invoice) {
     w.close();
 }
 
-// An account number that is not shaped like an IBAN (a Swedish bank giro number, a domestic
-// account) goes into ProprietaryID: a recipient takes whatever stands in IBANID for an IBAN.
-// Only the shape is judged, once the spaces of the grouped form are gone; a wrong check digit is
-// the validator's business.
-bool is_iban_shaped(std::string_view account) {
-    std::string compact;
-    for (char c : account) {
-        if (c != ' ') compact.push_back(c);
-    }
-    return has_iban_shape(compact);
-}
-
 void write_payment_means(XmlWriter& w, const PaymentMeans& means) {
     w.open("ram:SpecifiedTradeSettlementPaymentMeans");
     w.text_element("ram:TypeCode", means.type_code);
     w.optional_element("ram:Information", means.information);
     if (means.iban || means.account_name) {
         w.open("ram:PayeePartyCreditorFinancialAccount");
-        const bool iban = means.iban && is_iban_shaped(*means.iban);
+        // An account number not shaped like an IBAN (a Swedish bank giro number, a domestic
+        // account) goes into ProprietaryID: a recipient takes whatever stands in IBANID for an
+        // IBAN. The validator's own shape step decides, so that an IBAN in groups, with dashes
+        // or wrapped over two lines counts as one; a wrong check digit is the validator's
+        // business.
+        const bool iban = means.iban && looks_like_iban(*means.iban);
         if (iban) w.text_element("ram:IBANID", *means.iban);
         w.optional_element("ram:AccountName", means.account_name);
         if (means.iban && !iban) w.text_element("ram:ProprietaryID", *means.iban);

@@ -108,16 +108,17 @@ std::string digits_only(std::string_view text) {
     return out;
 }
 
-bool has_iban_shape(std::string_view compact) {
+bool looks_like_iban(std::string_view text) {
+    const std::string compact = normalize_iban(text);
     if (compact.size() < 15 || compact.size() > 34) return false;
     if (!is_ascii_alpha(compact[0]) || !is_ascii_alpha(compact[1])) return false;
     if (!is_ascii_digit(compact[2]) || !is_ascii_digit(compact[3])) return false;
-    return all_alnum(compact.substr(4));
+    return all_alnum(std::string_view(compact).substr(4));
 }
 
 bool validate_iban(std::string_view text) {
+    if (!looks_like_iban(text)) return false;
     const std::string s = normalize_iban(text);
-    if (!has_iban_shape(s)) return false;
     const std::string_view sv = s;
     for (const CountryLength& entry : IBAN_LENGTHS) {
         if (sv.substr(0, 2) == entry.prefix && sv.size() != entry.length) return false;

@@ -392,7 +392,7 @@ TEST_F(OfficialRules, ConversionAddsNoFatalXRechnungAssertion) {
     for (const Source& source : sources_) {
         if (!source.name.starts_with("iban__")) continue;
         ++wrapped;
-        for (const std::string set :
+        for (const std::string& set :
              {"orig-" + source.syntax, std::string("out-cii"), std::string("out-ubl")}) {
             const std::set<std::string> rules =
                 failed_rules(work_ / "svrl" / ("xr-" + set) / source.name, "warning", &problems);

@@ -310,17 +310,58 @@ bool blocks(pid_t process, int signal_number) {
     return (blocked >> (signal_number - 1) & 1) != 0;
 }
 
+// A result of 30 MB to be written into `folder`: long enough for a signal to come in the middle.
+struct LongWrite {
+    Scratch scratch;
+    std::string input = (scratch.root() / "big.json").string();
+    std::string json = invoice_with_note(std::size_t{30} << 20);
+    fs::path folder = scratch.root() / "out";
+    std::string out = (folder / "out.json").string();
+
+    LongWrite() {
+        put(input, json, 0644, geteuid(), getegid());
+        make_folder(folder, 0755, geteuid(), getegid());
+    }
+};
+
+// A run stopped at the first event of an inotify watch, or left to end when none comes first.
+struct StoppedRun {
+    pid_t child = -1;
+    bool stopped = false;  // stopped, after an event of the watch
+    std::string out_file = stream_file(".out"), err_file = stream_file(".err");
+};
+
+StoppedRun start_and_stop_at(int watch, const std::vector<std::string>& argv) {
+    StoppedRun run;
+    run.child = start(argv, run.out_file, run.err_file);
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, run.child, 0));
+    pollfd ready[] = {{watch, POLLIN, 0}, {ended, POLLIN, 0}};
+    poll(ready, std::size(ready), -1);
+    kill(run.child, SIGSTOP);
+    const bool event = (ready[0].revents & POLLIN) != 0;
+    close(watch);
+    close(ended);
+    int status = 0;
+    EXPECT_EQ(waitpid(run.child, &status, WUNTRACED), run.child);
+    run.stopped = WIFSTOPPED(status) && event;
+    if (WIFSTOPPED(status) && !event) kill(run.child, SIGCONT);
+    return run;
+}
+
+// Sends the signal to a stopped run, lets it go on and waits for its end.
+Ran finish(const StoppedRun& run, int signal_number) {
+    if (run.stopped) {
+        if (signal_number != 0) kill(run.child, signal_number);
+        kill(run.child, SIGCONT);
+    }
+    return testing::finish_program(run.child, run.out_file, run.err_file);
+}
+
 // A signal that ends the program while the result is being written removes the hidden file and
 // then ends the program by the same signal; the target keeps its bytes. One that whoever started
 // the program ignores (as nohup does) stays ignored, and the write completes.
 TEST(CliOutputTargets, SignalDuringTheWriteLeavesNoHiddenFile) {
-    Scratch scratch;
-    const std::string input = (scratch.root() / "big.json").string();
-    const std::string json = invoice_with_note(std::size_t{30} << 20);
-    put(input, json, 0644, geteuid(), getegid());
-    const fs::path folder = scratch.root() / "out";
-    make_folder(folder, 0755, geteuid(), getegid());
-    const std::string out = (folder / "out.json").string();
+    const LongWrite write;
     const std::string old_bytes = "earlier result";
 
     struct Case {
@@ -336,41 +377,31 @@ TEST(CliOutputTargets, SignalDuringTheWriteLeavesNoHiddenFile) {
         bool caught = false;
         std::string last_err;
         for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
-            put(out, old_bytes, 0644, geteuid(), getegid());
-            const std::set<std::string> names = names_in(folder);
+            put(write.out, old_bytes, 0644, geteuid(), getegid());
+            const std::set<std::string> names = names_in(write.folder);
             const int watch = inotify_init1(IN_CLOEXEC);
-            ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
-            const std::string out_file = stream_file(".out"), err_file = stream_file(".err");
-            std::vector<std::string> argv = {BRENMOORWICK_CLI_PATH, "parse", input, "-o", out};
+            ASSERT_GE(inotify_add_watch(watch, write.folder.c_str(), IN_CREATE), 0);
+            std::vector<std::string> argv = {BRENMOORWICK_CLI_PATH, "parse", write.input, "-o",
+                                             write.out};
             if (c.ignored) argv.insert(argv.begin(), {"/usr/bin/env", "--ignore-signal=HUP"});
-            const pid_t child = start(argv, out_file, err_file);
-            const int ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-            pollfd ready[] = {{watch, POLLIN, 0}, {ended, POLLIN, 0}};
-            poll(ready, std::size(ready), -1);
-            kill(child, SIGSTOP);
-            close(watch);
-            close(ended);
-            int status = 0;
-            ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+            const StoppedRun stopped = start_and_stop_at(watch, argv);
             bool hidden_there = false;
-            for (const std::string& name : names_in(folder)) {
+            for (const std::string& name : names_in(write.folder)) {
                 hidden_there = hidden_there || name.starts_with(".out.json.");
             }
-            caught = WIFSTOPPED(status) && hidden_there && !blocks(child, c.signal_number);
-            if (caught) kill(child, c.signal_number);
-            if (WIFSTOPPED(status)) kill(child, SIGCONT);
-            const Ran run = testing::finish_program(child, out_file, err_file);
+            caught = stopped.stopped && hidden_there && !blocks(stopped.child, c.signal_number);
+            const Ran run = finish(stopped, caught ? c.signal_number : 0);
             last_err = run.err;
             if (!caught) continue;
             if (c.ignored) {
                 EXPECT_EQ(run.status, 0) << run.err;
-                EXPECT_TRUE(testing::read_file(out) == json);
+                EXPECT_TRUE(testing::read_file(write.out) == write.json);
             } else {
                 EXPECT_EQ(run.status, 128 + c.signal_number) << run.err;
                 EXPECT_EQ(run.err, "");
-                EXPECT_EQ(testing::read_file(out), old_bytes);
+                EXPECT_EQ(testing::read_file(write.out), old_bytes);
             }
-            EXPECT_EQ(names_in(folder), names);
+            EXPECT_EQ(names_in(write.folder), names);
         }
         EXPECT_TRUE(caught) << "the write was never caught while the hidden file was there; "
                             << last_err;
@@ -540,63 +571,38 @@ TEST(CliOutputTargets, AnInPlaceWriteThatCannotFinishChangesNothing) {
     report_skipped(skipped);
 }
 
-// Whether the watch has reported a change, reading its events.
-bool modified(int watch) {
-    alignas(inotify_event) char events[4096];
-    return read(watch, events, sizeof events) > 0;
-}
-
 // A signal that comes while a file is written in place waits until all of it is written, then
 // ends the program by that signal: every name of the file shows the whole result, never a part.
 // The first change to the file stops the program, so that the signal comes in the middle of the
 // write; a run that ended before the stop is tried again.
 TEST(CliOutputTargets, SignalDuringAnInPlaceWriteWaitsForTheWholeResult) {
-    Scratch scratch;
-    const std::string input = (scratch.root() / "big.json").string();
-    const std::string json = invoice_with_note(std::size_t{30} << 20);
-    put(input, json, 0644, geteuid(), getegid());
-    const fs::path folder = scratch.root() / "out";
-    make_folder(folder, 0755, geteuid(), getegid());
-    const std::string out = (folder / "out.json").string();
-    const std::string other = (folder / "other-name.json").string();
+    const LongWrite write;
+    const std::string other = (write.folder / "other-name.json").string();
 
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(strsignal(signal_number));
         bool caught = false, held = false;
         for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
             fs::remove(other);
-            put(out, "earlier result", 0644, geteuid(), getegid());
-            fs::create_hard_link(out, other);
+            put(write.out, "earlier result", 0644, geteuid(), getegid());
+            fs::create_hard_link(write.out, other);
             const int watch = inotify_init1(IN_CLOEXEC);
-            ASSERT_GE(inotify_add_watch(watch, out.c_str(), IN_MODIFY), 0);
-            const std::string out_file = stream_file(".out"), err_file = stream_file(".err");
-            const pid_t child =
-                start({BRENMOORWICK_CLI_PATH, "parse", input, "-o", out}, out_file, err_file);
-            const int ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-            pollfd ready[] = {{watch, POLLIN, 0}, {ended, POLLIN, 0}};
-            poll(ready, std::size(ready), -1);
-            kill(child, SIGSTOP);
-            const bool changed = (ready[0].revents & POLLIN) != 0 && modified(watch);
-            close(watch);
-            close(ended);
-            int status = 0;
-            ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
-            caught = WIFSTOPPED(status) && changed;
-            if (caught) {
-                held = held || blocks(child, signal_number);
-                kill(child, signal_number);
-            }
-            if (WIFSTOPPED(status)) kill(child, SIGCONT);
-            const Ran run = testing::finish_program(child, out_file, err_file);
+            ASSERT_GE(inotify_add_watch(watch, write.out.c_str(), IN_MODIFY), 0);
+            const StoppedRun stopped = start_and_stop_at(
+                watch, {BRENMOORWICK_CLI_PATH, "parse", write.input, "-o", write.out});
+            caught = stopped.stopped;
+            held = held || (caught && blocks(stopped.child, signal_number));
+            const Ran run = finish(stopped, signal_number);
             if (!caught) continue;
             EXPECT_EQ(run.status, 128 + signal_number) << run.err;
             EXPECT_EQ(run.err, "");
-            for (const std::string& name : {out, other}) {
+            for (const std::string& name : {write.out, other}) {
                 const std::string now = testing::read_file(name);
-                EXPECT_TRUE(now == json)
-                    << name << " holds " << now.size() << " of " << json.size() << " bytes";
+                EXPECT_TRUE(now == write.json)
+                    << name << " holds " << now.size() << " of " << write.json.size() << " bytes";
             }
-            EXPECT_EQ(names_in(folder), (std::set<std::string>{"out.json", "other-name.json"}));
+            EXPECT_EQ(names_in(write.folder),
+                      (std::set<std::string>{"out.json", "other-name.json"}));
         }
         EXPECT_TRUE(caught) << "the write was never caught after its first change";
         EXPECT_TRUE(held) << "the signal was never held back during the write";

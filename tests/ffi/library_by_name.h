@@ -26,18 +26,24 @@ typedef void* Library;
 #endif
 
 static Library library;
+static const char* library_file;
 static convert_fn convert;
 static last_error_fn last_error;
 static free_buffer_fn free_buffer;
 
-/* Copies the address of an export into a function pointer: ISO C has no cast between data and
- * function pointers, and the two have one size on both platforms. */
+/* Copies the address of an export into a function pointer (ISO C has no cast between data and
+ * function pointers, and the two have one size on both platforms); ends the program when the
+ * library lacks it. */
 static void bind_export(const char* name, void* to, size_t size) {
 #ifdef _WIN32
     FARPROC address = GetProcAddress(library, name);
 #else
     void* address = dlsym(library, name);
 #endif
+    if (address == NULL) {
+        fprintf(stderr, "%s lacks the export %s\n", library_file, name);
+        exit(1);
+    }
     memcpy(to, &address, size);
 }
 
@@ -52,13 +58,10 @@ static void load_library(const char* file) {
         fprintf(stderr, "cannot load %s\n", file);
         exit(1);
     }
+    library_file = file;
     bind_export("brenmoorwick_convert", &convert, sizeof convert);
     bind_export("brenmoorwick_last_error", &last_error, sizeof last_error);
     bind_export("brenmoorwick_free_buffer", &free_buffer, sizeof free_buffer);
-    if (convert == NULL || last_error == NULL || free_buffer == NULL) {
-        fprintf(stderr, "%s lacks an export\n", file);
-        exit(1);
-    }
 }
 
 #endif

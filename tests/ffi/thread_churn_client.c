@@ -141,10 +141,6 @@ static void open_library(const char* file) {
     preset_fn preset;
     load_library(file);
     bind_export("brenmoorwick_preset_json", &preset, sizeof preset);
-    if (preset == NULL) {
-        fprintf(stderr, "%s lacks an export\n", file);
-        exit(1);
-    }
     input = preset("b2b_de");
     if (input.data == NULL) {
         fprintf(stderr, "no preset: %s\n", last_error());

@@ -1,5 +1,5 @@
 /* A program that opens the library for a job and closes it again, many times over: each round
- * loads it by name, makes a successful and a failing conversion on a thread of its own, unloads
+ * loads it by name, renders a page and makes a failing conversion on a thread of its own, unloads
  * it and checks that it is really gone. Heap in use is read after the first round and after the
  * last, and may not grow by more than a bound: what a load allocates, an unload must give back.
  * With "stay" the library is loaded once more afterwards, and the program returns from main while
@@ -14,9 +14,10 @@
 #include <pthread.h>
 #endif
 
-/* Over 500 rounds a load that kept 2 KB would pass it; the C++ runtime's emergency exception pool
- * alone is more than 70 KB. */
-#define HEAP_GROWTH_BOUND (1024L * 1024L)
+/* What stays once per process after the first round fits (glibc's loader keeps about 7 KB more
+ * from the second); over 500 rounds a load that kept 140 bytes would not, and the C++ runtime's
+ * emergency exception pool alone is more than 70 KB. */
+#define HEAP_GROWTH_BOUND (64L * 1024L)
 #define STAYING_THREADS 4
 
 #ifdef _WIN32
@@ -40,17 +41,17 @@ static int close_library(const char* file) {
 #endif
 }
 
-/* One job: a conversion that succeeds and one that fails with its message, which the thread
- * keeps until it ends. 1 when both did as expected. */
+/* One job: a page, which reads the library's constant texts, and a conversion that fails with its
+ * message, which the thread keeps until it ends. 1 when both did as expected. */
 static int convert_once(void) {
     static const uint8_t input[] = "{}";
-    const FfiBuffer json = convert(input, sizeof input - 1, "json");
+    const FfiBuffer page = convert(input, sizeof input - 1, "html");
     const FfiBuffer none = convert(input, sizeof input - 1, "no-such-target");
     const char* error = last_error();
-    const int ok = json.data != NULL && json.len > 0 && none.data == NULL && error != NULL &&
+    const int ok = page.data != NULL && page.len > 0 && none.data == NULL && error != NULL &&
                    strstr(error, "no-such-target") != NULL;
     free_buffer(none);
-    free_buffer(json);
+    free_buffer(page);
     return ok;
 }
 

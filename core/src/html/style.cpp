@@ -72,36 +72,53 @@ constexpr std::array<Rule, 28> RULES{{
     {"@media (max-width:640px)", ".grid2", "grid-template-columns:1fr"},
 }};
 
-std::string build_style_sheet() {
-    std::string out;
+// Hands the sheet to `put` piece by piece, in order. One walk over the table serves both for
+// counting the bytes and for writing them.
+template <typename Put>
+constexpr void write_style_sheet(Put put) {
     for (std::size_t i = 0; i < RULES.size(); ++i) {
         const Rule& rule = RULES[i];
         const bool opens_media =
             !rule.media.empty() && (i == 0 || RULES[i - 1].media != rule.media);
         const bool closes_media =
             !rule.media.empty() && (i + 1 == RULES.size() || RULES[i + 1].media != rule.media);
-        if (rule.media.empty() || opens_media) out += "  ";
+        if (rule.media.empty() || opens_media) put("  ");
         if (opens_media) {
-            out += rule.media;
-            out += " { ";
+            put(rule.media);
+            put(" { ");
         } else if (!rule.media.empty()) {
-            out += ' ';
+            put(" ");
         }
-        out += rule.selector;
-        out += " { ";
-        out += rule.declarations;
-        out += "; }";
-        if (closes_media) out += " }";
-        if (rule.media.empty() || closes_media) out += '\n';
+        put(rule.selector);
+        put(" { ");
+        put(rule.declarations);
+        put("; }");
+        if (closes_media) put(" }");
+        if (rule.media.empty() || closes_media) put("\n");
     }
-    return out;
 }
+
+constexpr std::size_t style_sheet_size() {
+    std::size_t size = 0;
+    write_style_sheet([&size](std::string_view piece) { size += piece.size(); });
+    return size;
+}
+
+// Made by the compiler: a render at any time, during the process's exit included, reads bytes
+// that nothing ever frees.
+constexpr std::array<char, style_sheet_size()> STYLE_SHEET = [] {
+    std::array<char, style_sheet_size()> sheet{};
+    std::size_t end = 0;
+    write_style_sheet([&sheet, &end](std::string_view piece) {
+        for (const char c : piece) sheet[end++] = c;
+    });
+    return sheet;
+}();
 
 }  // namespace
 
-const std::string& style_sheet() {
-    static const std::string sheet = build_style_sheet();
-    return sheet;
+std::string_view style_sheet() {
+    return {STYLE_SHEET.data(), STYLE_SHEET.size()};
 }
 
 }  // namespace brenmoorwick::html

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <string>
+#include <string_view>
 
 namespace brenmoorwick::html {
 
 // The page's style sheet, one rule per line, each indented by two spaces and ended by a line
 // break.
-const std::string& style_sheet();
+std::string_view style_sheet();
 
 }  // namespace brenmoorwick::html

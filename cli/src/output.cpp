@@ -137,7 +137,13 @@ class Descriptor {
   public:
     explicit Descriptor(int fd = -1) : fd_(fd) {}
     Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&&) = delete;
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
     ~Descriptor() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -174,8 +180,7 @@ struct Place {
 
 // The folder and name under which the open file is found at the end of the path's links, if
 // it still is.
-std::optional<Place> place_of(const std::string& path, const struct stat& file) {
-    const LinkEnd end = follow_links(path);
+std::optional<Place> place_of(const LinkEnd& end, const struct stat& file) {
     if (!end.path) return std::nullopt;
     Place place{open_folder(*end.path), name_of(*end.path)};
     if (place.folder.get() < 0 || !names_file(place.folder.get(), place.name, file)) {
@@ -278,37 +283,33 @@ class HiddenFile {
         constexpr std::size_t MAX_NAME_KEPT = 200;
         const std::string prefix = "." + target_name.substr(0, MAX_NAME_KEPT) + ".";
         constexpr int ATTEMPTS = 100;
-        for (int attempt = 0; attempt < ATTEMPTS && fd_ < 0; ++attempt) {
+        for (int attempt = 0; attempt < ATTEMPTS && fd_.get() < 0; ++attempt) {
             const std::string name = prefix + unique_suffix();
             sigset_t saved;
             ::sigprocmask(SIG_BLOCK, &blocked, &saved);
             std::memcpy(pending.name, name.c_str(), name.size() + 1);
             pending.folder = folder;
-            fd_ = ::openat(folder, pending.name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-            error_ = fd_ < 0 ? errno : 0;
-            pending.armed = fd_ >= 0;
+            fd_ = Descriptor(
+                ::openat(folder, pending.name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+            error_ = fd_.get() < 0 ? errno : 0;
+            pending.armed = fd_.get() >= 0;
             ::sigprocmask(SIG_SETMASK, &saved, nullptr);
-            if (fd_ < 0 && error_ != EEXIST) break;
+            if (fd_.get() < 0 && error_ != EEXIST) break;
         }
     }
     HiddenFile(const HiddenFile&) = delete;
     HiddenFile& operator=(const HiddenFile&) = delete;
     ~HiddenFile() {
-        if (fd_ >= 0) ::close(fd_);
+        fd_ = Descriptor();
         disarm([] { ::unlinkat(pending.folder, pending.name, 0); });
         for (std::size_t i = 0; i < std::size(ENDING_SIGNALS); ++i) {
             ::sigaction(ENDING_SIGNALS[i], &before_[i], nullptr);
         }
     }
 
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     int error() const { return error_; }
-
-    int close() {
-        const int written = fd_;
-        fd_ = -1;
-        return ::close(written) != 0 && errno != EINTR ? errno : 0;
-    }
+    int close() { return fd_.close(); }
 
     // Renames the file over `target_name` while that name still names the file `old`
     // describes, or, for a new file (`old` null), while no file has taken the name meanwhile;
@@ -359,7 +360,7 @@ class HiddenFile {
         return suffix;
     }
 
-    int fd_ = -1;
+    Descriptor fd_;
     int error_ = 0;
     struct sigaction before_[std::size(ENDING_SIGNALS)] = {};
 };
@@ -450,13 +451,13 @@ int write_in_place(int fd, const struct stat& file, std::string_view bytes) {
     return code;
 }
 
-// The regular file the system opened for `path`. It is replaced by a rename while its name
-// still names it and a rename changes nothing but its bytes; else it is written in place,
-// with the ending signals held back. A file that the open made and the write could not fill
-// is removed again.
-int write_regular(const std::string& path, Descriptor fd, const struct stat& file, bool created,
+// The regular file the system opened for a path whose links end as `end` says. It is replaced by a
+// rename while its name still names it and a rename changes nothing but its bytes; else it is
+// written in place, with the ending signals held back. A file that the open made and the write
+// could not fill is removed again.
+int write_regular(const LinkEnd& end, Descriptor fd, const struct stat& file, bool created,
                   std::string_view bytes) {
-    const std::optional<Place> place = place_of(path, file);
+    const std::optional<Place> place = place_of(end, file);
     // A file just made holds nothing to keep whole: it is filled as it is.
     if (place && !created && replaceable(fd.get(), file)) {
         if (const std::optional<int> replaced =
@@ -505,7 +506,7 @@ int write_to_path(const std::string& path, std::string_view bytes) {
     if (fd.get() < 0) return errno;
     struct stat file {};
     if (::fstat(fd.get(), &file) == 0 && S_ISREG(file.st_mode)) {
-        return write_regular(path, std::move(fd), file, !existed, bytes);
+        return write_regular(end, std::move(fd), file, !existed, bytes);
     }
     // Devices and pipes take the bytes as they come.
     const int code = write_all(fd.get(), bytes);

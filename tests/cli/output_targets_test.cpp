@@ -324,37 +324,25 @@ struct LongWrite {
     }
 };
 
-// A run stopped at the first event of an inotify watch, or left to end when none comes first.
-struct StoppedRun {
-    pid_t child = -1;
-    bool stopped = false;  // stopped, after an event of the watch
+// A run waited on until an inotify watch reports (the watch is closed then) or the run ends,
+// whichever comes first.
+struct WatchedRun {
     std::string out_file = stream_file(".out"), err_file = stream_file(".err");
+    pid_t child = -1;
+    bool event = false;  // the watch reported first
+    Ran finish() const { return testing::finish_program(child, out_file, err_file); }
 };
 
-StoppedRun start_and_stop_at(int watch, const std::vector<std::string>& argv) {
-    StoppedRun run;
+WatchedRun start_watched(int watch, const std::vector<std::string>& argv) {
+    WatchedRun run;
     run.child = start(argv, run.out_file, run.err_file);
     const int ended = static_cast<int>(syscall(SYS_pidfd_open, run.child, 0));
     pollfd ready[] = {{watch, POLLIN, 0}, {ended, POLLIN, 0}};
     poll(ready, std::size(ready), -1);
-    kill(run.child, SIGSTOP);
-    const bool event = (ready[0].revents & POLLIN) != 0;
+    run.event = (ready[0].revents & POLLIN) != 0;
     close(watch);
     close(ended);
-    int status = 0;
-    EXPECT_EQ(waitpid(run.child, &status, WUNTRACED), run.child);
-    run.stopped = WIFSTOPPED(status) && event;
-    if (WIFSTOPPED(status) && !event) kill(run.child, SIGCONT);
     return run;
-}
-
-// Sends the signal to a stopped run, lets it go on and waits for its end.
-Ran finish(const StoppedRun& run, int signal_number) {
-    if (run.stopped) {
-        if (signal_number != 0) kill(run.child, signal_number);
-        kill(run.child, SIGCONT);
-    }
-    return testing::finish_program(run.child, run.out_file, run.err_file);
 }
 
 // A signal that ends the program while the result is being written removes the hidden file and
@@ -384,13 +372,19 @@ TEST(CliOutputTargets, SignalDuringTheWriteLeavesNoHiddenFile) {
             std::vector<std::string> argv = {BRENMOORWICK_CLI_PATH, "parse", write.input, "-o",
                                              write.out};
             if (c.ignored) argv.insert(argv.begin(), {"/usr/bin/env", "--ignore-signal=HUP"});
-            const StoppedRun stopped = start_and_stop_at(watch, argv);
+            const WatchedRun started = start_watched(watch, argv);
+            kill(started.child, SIGSTOP);
+            int status = 0;
+            ASSERT_EQ(waitpid(started.child, &status, WUNTRACED), started.child);
             bool hidden_there = false;
             for (const std::string& name : names_in(write.folder)) {
                 hidden_there = hidden_there || name.starts_with(".out.json.");
             }
-            caught = stopped.stopped && hidden_there && !blocks(stopped.child, c.signal_number);
-            const Ran run = finish(stopped, caught ? c.signal_number : 0);
+            caught = WIFSTOPPED(status) && started.event && hidden_there &&
+                     !blocks(started.child, c.signal_number);
+            if (caught) kill(started.child, c.signal_number);
+            if (WIFSTOPPED(status)) kill(started.child, SIGCONT);
+            const Ran run = started.finish();
             last_err = run.err;
             if (!caught) continue;
             if (c.ignored) {
@@ -589,16 +583,10 @@ TEST(CliOutputTargets, SignalDuringAnInPlaceWriteWaitsForTheWholeResult) {
             fs::create_hard_link(write.out, other);
             const int watch = inotify_init1(IN_CLOEXEC);
             ASSERT_GE(inotify_add_watch(watch, write.out.c_str(), IN_MODIFY), 0);
-            const std::string out_file = stream_file(".out"), err_file = stream_file(".err");
-            const pid_t child = start(
-                {BRENMOORWICK_CLI_PATH, "parse", write.input, "-o", write.out}, out_file, err_file);
-            const int ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-            pollfd ready[] = {{watch, POLLIN, 0}, {ended, POLLIN, 0}};
-            poll(ready, std::size(ready), -1);
-            if ((ready[0].revents & POLLIN) != 0) kill(child, signal_number);
-            close(watch);
-            close(ended);
-            const Ran run = testing::finish_program(child, out_file, err_file);
+            const WatchedRun started = start_watched(
+                watch, {BRENMOORWICK_CLI_PATH, "parse", write.input, "-o", write.out});
+            if (started.event) kill(started.child, signal_number);
+            const Ran run = started.finish();
             caught = run.status == 128 + signal_number;
             if (!caught) {
                 EXPECT_EQ(run.status, 0) << run.err;

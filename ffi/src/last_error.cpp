@@ -5,6 +5,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace brenmoorwick::ffi {
@@ -61,24 +63,45 @@ void store_text(char* text) {
 
 #else
 
-// Created on the thread's first use; its destructor runs when the thread ends.
-struct LastError {
-    char* text = nullptr;
-    LastError() = default;
-    LastError(const LastError&) = delete;
-    LastError& operator=(const LastError&) = delete;
-    ~LastError() { std::free(text); }
+// glibc runs the calling thread's thread_local destructors at the start of exit(), before the exit
+// handlers and static destructors, which may still call the library. So the text lives in a
+// pointer without a destructor, usable for as long as its thread is, and a separate object frees
+// it when a thread ends. That object's destructor, registered at the thread's first store, also
+// keeps the library loaded until it has run, so a thread that ends after the last dlclose runs no
+// code that is gone; a pthread key's destructor would have no such hold.
+constinit thread_local char* TEXT = nullptr;
+
+struct Releaser {
+    Releaser() = default;
+    Releaser(const Releaser&) = delete;
+    Releaser& operator=(const Releaser&) = delete;
+    // On the process's main thread this runs only when the process ends (or main leaves by
+    // pthread_exit), and its text may still be read and replaced afterwards: the process's end
+    // returns it. A store on another thread after this has run (from a destructor that runs later
+    // at that thread's end) still works, but its text is not freed.
+    ~Releaser() {
+        if (gettid() == getpid()) return;
+        std::free(TEXT);
+        TEXT = nullptr;
+    }
+    void arm() noexcept {}
 };
 
-thread_local LastError LAST_ERROR;
+thread_local Releaser RELEASER;
+// Set once RELEASER exists, so that no member of it is used after its destructor has run.
+constinit thread_local bool RELEASER_ARMED = false;
 
 char* stored_text() {
-    return LAST_ERROR.text;
+    return TEXT;
 }
 
 void store_text(char* text) {
-    std::free(LAST_ERROR.text);
-    LAST_ERROR.text = text;
+    if (!RELEASER_ARMED) {
+        RELEASER.arm();
+        RELEASER_ARMED = true;
+    }
+    std::free(TEXT);
+    TEXT = text;
 }
 
 #endif

@@ -53,7 +53,8 @@ namespace {
 // A library that came with the program (linked to it or preloaded) stays until exit. Those are
 // in the program's scope from the start, while dlopen adds a library there, if asked to, only
 // after running its constructors: a library that finds its own export there now is taken to
-// stay (and so is one that finds another copy of itself; it keeps its pool until exit).
+// stay (and so is one that finds another copy of itself: such a copy never frees its pool, so each
+// of its unloads leaves one behind).
 bool found_in_program_scope() {
     void* program = dlopen(nullptr, RTLD_NOW);
     if (program == nullptr) return true;

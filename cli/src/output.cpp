@@ -442,8 +442,9 @@ bool holds_only_a_start_of(int fd, std::string_view bytes) {
     std::string piece(std::size_t{1} << 16, '\0');
     std::size_t offset = 0;
     while (offset < size) {
-        const ssize_t got = ::pread(reader.get(), piece.data(), std::min(piece.size(), size - offset),
-                                    static_cast<off_t>(offset));
+        const ssize_t got =
+            ::pread(reader.get(), piece.data(), std::min(piece.size(), size - offset),
+                    static_cast<off_t>(offset));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
         const std::size_t length = static_cast<std::size_t>(got);
@@ -553,7 +554,8 @@ Opened open_as_shell(const std::string& path, const LinkEnd& end) {
         ::lstat(end.path->c_str(), &seen) != 0 && errno == ENOENT) {
         const Descriptor folder = open_folder(*end.path);
         if (folder.get() >= 0) {
-            fd = Descriptor(::openat(folder.get(), name_of(*end.path).c_str(), WRITE | O_EXCL, 0666));
+            fd = Descriptor(
+                ::openat(folder.get(), name_of(*end.path).c_str(), WRITE | O_EXCL, 0666));
             if (fd.get() >= 0) return {std::move(fd), true};
         }
     }

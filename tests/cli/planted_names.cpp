@@ -78,7 +78,8 @@ void check_names_planted_during_the_write() {
          }},
         {"a file of its own",
          [](const fs::path& folder, const std::string& out) {
-             return std::vector<std::string>{"ln", (folder / "other" / "theirs.json").string(), out};
+             return std::vector<std::string>{"ln", (folder / "other" / "theirs.json").string(),
+                                             out};
          },
          [](const fs::path& folder, const std::string& out) {
              EXPECT_TRUE(fs::equivalent(out, folder / "other" / "theirs.json"));
@@ -108,9 +109,9 @@ void check_names_planted_during_the_write() {
                 const int watch = inotify_init1(IN_CLOEXEC);
                 ASSERT_GE(inotify_add_watch(watch, shared.c_str(), IN_CREATE), 0);
                 const std::string out_file = stream_file(".out"), err_file = stream_file(".err");
-                const pid_t child = start(
-                    as_runner(runner, {BRENMOORWICK_CLI_PATH, "parse", input, "-o", out}),
-                    out_file, err_file);
+                const pid_t child =
+                    start(as_runner(runner, {BRENMOORWICK_CLI_PATH, "parse", input, "-o", out}),
+                          out_file, err_file);
                 const int ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
                 pollfd ready[] = {{watch, POLLIN, 0}, {ended, POLLIN, 0}};
                 poll(ready, std::size(ready), -1);
@@ -140,17 +141,19 @@ void check_names_planted_during_the_write() {
                     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out)));
                     const Look written = look(out);
                     EXPECT_EQ(written.uid, 0u);
-                    EXPECT_TRUE(written.bytes == json) << "now " << written.bytes.size() << " bytes";
+                    EXPECT_TRUE(written.bytes == json)
+                        << "now " << written.bytes.size() << " bytes";
                 } else {
                     EXPECT_EQ(run.status, 1);
-                    EXPECT_EQ(run.err, "error: Failed to write '" + out + "': " +
-                                           std::strerror(EPERM) + " (os error 1)\n");
+                    EXPECT_EQ(run.err, "error: Failed to write '" + out +
+                                           "': " + std::strerror(EPERM) + " (os error 1)\n");
                     planting.still_planted(folder, out);
                 }
                 EXPECT_EQ(names_in(shared), std::set<std::string>{"out.json"});
                 for (const std::string& kept : {root_file, theirs}) {
                     const std::string now = read_file(kept);
-                    EXPECT_TRUE(now == old_bytes) << kept << " now holds " << now.size() << " bytes";
+                    EXPECT_TRUE(now == old_bytes)
+                        << kept << " now holds " << now.size() << " bytes";
                 }
                 EXPECT_FALSE(fs::exists(fs::symlink_status(home / "new.json")));
                 fs::remove_all(folder);

@@ -104,14 +104,28 @@ std::optional<int> own_descriptor(const std::string& path) {
 
 // Where a chain of links ends, read link by link: at one of the program's own descriptors, or
 // at a path, which need not exist yet. Neither when the chain cannot be settled here (a link
-// into /proc that is no descriptor of ours, a folder that cannot be read).
+// into /proc that is no descriptor of ours, a folder that cannot be read). `always_followed`
+// tells whether the system follows each link read on the way whatever its protection of links
+// in shared folders says.
 struct LinkEnd {
     std::optional<int> descriptor = std::nullopt;
     std::optional<std::string> path = std::nullopt;
+    bool always_followed = true;
 };
+
+// The system refuses to follow a link in a sticky folder that others may write (/tmp) when the
+// protection is on and the link belongs neither to the follower nor to the folder's owner. Any
+// other link it follows, and no one but its owner, the folder's owner or root can change it.
+bool followed_under_any_protection(const std::string& link, const struct stat& info) {
+    struct stat folder {};
+    if (::stat(directory_of(link).c_str(), &folder) != 0) return false;
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !shared || info.st_uid == ::geteuid() || info.st_uid == folder.st_uid;
+}
 
 LinkEnd follow_links(const std::string& path) {
     std::string current = path;
+    bool always_followed = true;
     for (int hop = 0; hop <= MAX_LINK_HOPS; ++hop) {
         if (const std::optional<int> descriptor = own_descriptor(current)) {
             return {.descriptor = descriptor};
@@ -119,10 +133,11 @@ LinkEnd follow_links(const std::string& path) {
         struct stat info {};
         if (::lstat(current.c_str(), &info) != 0) {
             if (errno != ENOENT || name_of(current).empty()) break;
-            return {.path = current};
+            return {.path = current, .always_followed = always_followed};
         }
-        if (!S_ISLNK(info.st_mode)) return {.path = current};
+        if (!S_ISLNK(info.st_mode)) return {.path = current, .always_followed = always_followed};
         if (names_a_descriptor(current)) break;
+        always_followed = always_followed && followed_under_any_protection(current, info);
         std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 256, '\0');
         const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
         if (length < 0 || static_cast<std::size_t>(length) == link.size()) break;
@@ -311,16 +326,17 @@ class HiddenFile {
     int error() const { return error_; }
     int close() { return fd_.close(); }
 
-    // Renames the file over `target_name` while that name still names the file `old`
-    // describes, or, for a new file (`old` null), while no file has taken the name meanwhile;
-    // EEXIST when it names another.
+    // Renames the file over `target_name`: for a replacement, while that name still names the
+    // file `old` describes (EEXIST when it names another); for a new file (`old` null), over
+    // whatever has come to stand at the name meanwhile. A rename follows no link, so what a
+    // planted link names is never touched.
     int rename_over(const std::string& target_name, const struct stat* old) {
         int code = 0;
         disarm([&] {
             if (old && !names_file(pending.folder, target_name, *old)) {
                 code = EEXIST;
-            } else if (::renameat2(pending.folder, pending.name, pending.folder,
-                                   target_name.c_str(), old ? 0 : RENAME_NOREPLACE) != 0) {
+            } else if (::renameat(pending.folder, pending.name, pending.folder,
+                                  target_name.c_str()) != 0) {
                 code = errno;
             }
             if (code != 0) ::unlinkat(pending.folder, pending.name, 0);
@@ -392,10 +408,13 @@ std::optional<int> replace(int folder, const std::string& name, const struct sta
     if (code == 0 && ::fsync(hidden.fd()) != 0) code = errno;
     if (code == 0) code = hidden.close();
     if (code != 0) return code;
-    // A rename the folder or the mount refuses (a sticky folder, a bind-mounted file), or a
-    // name that has come to name another file, still lets the file be written as it was opened.
     code = hidden.rename_over(name, old);
-    if (code != 0 && !space_ran_out(code)) return std::nullopt;
+    // Once the bytes are written, a new name is never opened again: whatever was planted there
+    // meanwhile is either replaced or, where the folder refuses (another user's entry in a sticky
+    // folder), left as it is and the run fails. An existing file whose rename the folder or the
+    // mount refuses (a sticky folder, a bind-mounted file), or whose name has come to name another
+    // file, is still written in place through the descriptor its open gave.
+    if (old && code != 0 && !space_ran_out(code)) return std::nullopt;
     return code;
 }
 
@@ -404,6 +423,35 @@ std::optional<int> replace(int folder, const std::string& name, const struct sta
 bool replaceable(int fd, const struct stat& file) {
     return file.st_nlink == 1 && (file.st_mode & (S_ISUID | S_ISGID | S_ISVTX)) == 0 &&
            !has_own_attributes(fd);
+}
+
+// Whether the open file holds nothing but a start of `bytes`: what this run wrote into the file it
+// made, and nothing anyone else wrote there since. It is read through a descriptor of its own,
+// since the one that writes cannot read; where that cannot be had, the file is taken as not ours.
+bool holds_only_a_start_of(int fd, std::string_view bytes) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0 || now.st_nlink != 1 || now.st_size < 0 ||
+        static_cast<std::uint64_t>(now.st_size) > bytes.size()) {
+        return false;
+    }
+    const std::size_t size = static_cast<std::size_t>(now.st_size);
+    if (size == 0) return true;
+    const Descriptor reader(
+        ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC));
+    if (reader.get() < 0) return false;
+    std::string piece(std::size_t{1} << 16, '\0');
+    std::size_t offset = 0;
+    while (offset < size) {
+        const ssize_t got =
+            ::pread(reader.get(), piece.data(), std::min(piece.size(), size - offset),
+                    static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        const std::size_t length = static_cast<std::size_t>(got);
+        if (bytes.substr(offset, length) != std::string_view(piece.data(), length)) return false;
+        offset += length;
+    }
+    return true;
 }
 
 bool beyond_file_size_limit(std::size_t size) {
@@ -453,8 +501,8 @@ int write_in_place(int fd, const struct stat& file, std::string_view bytes) {
 
 // The regular file the system opened for a path whose links end as `end` says. It is replaced by a
 // rename while its name still names it and a rename changes nothing but its bytes; else it is
-// written in place, with the ending signals held back. A file that the open made and the write
-// could not fill is removed again.
+// written in place, with the ending signals held back. A file that this run's open made and the
+// write could not fill is removed again, unless someone else has written to it meanwhile.
 int write_regular(const LinkEnd& end, Descriptor fd, const struct stat& file, bool created,
                   std::string_view bytes) {
     const std::optional<Place> place = place_of(end, file);
@@ -467,8 +515,9 @@ int write_regular(const LinkEnd& end, Descriptor fd, const struct stat& file, bo
     }
     const HeldSignals held;
     int code = write_in_place(fd.get(), file, bytes);
+    const bool ours = created && (code == 0 || holds_only_a_start_of(fd.get(), bytes));
     if (const int closed = fd.close(); code == 0) code = closed;
-    if (code != 0 && created && place && names_file(place->folder.get(), place->name, file)) {
+    if (code != 0 && ours && place && names_file(place->folder.get(), place->name, file)) {
         ::unlinkat(place->folder.get(), place->name.c_str(), 0);
     }
     return code;
@@ -481,6 +530,38 @@ int write_descriptor(const std::string& path, int descriptor, std::string_view b
     if (walked.get() < 0 && errno != ENOENT) return errno;
     std::fflush(stdout);
     return write_all(descriptor, bytes);
+}
+
+// A path opened for writing, and whether that open made the file.
+struct Opened {
+    Descriptor fd;
+    bool made = false;
+    int error = 0;
+};
+
+// Opens the path as the shell's `>` opens it, but cutting nothing, and tells whether the file is
+// one this open made: only an exclusive create tells that, as another process may make the file
+// at any moment. Where nothing stands at the name, the exclusive create is that very open. Behind
+// a dangling link the file is made exclusively where the links end, when each of them is one the
+// system follows under any protection; else, and for an existing file, the system's own open of
+// the path decides, and the file counts as not made here.
+Opened open_as_shell(const std::string& path, const LinkEnd& end) {
+    constexpr int WRITE = O_WRONLY | O_CREAT | O_CLOEXEC;
+    Descriptor fd(::open(path.c_str(), WRITE | O_EXCL, 0666));
+    if (fd.get() >= 0) return {std::move(fd), true};
+    struct stat seen {};
+    if (errno == EEXIST && end.path && end.always_followed &&
+        ::lstat(end.path->c_str(), &seen) != 0 && errno == ENOENT) {
+        const Descriptor folder = open_folder(*end.path);
+        if (folder.get() >= 0) {
+            fd = Descriptor(
+                ::openat(folder.get(), name_of(*end.path).c_str(), WRITE | O_EXCL, 0666));
+            if (fd.get() >= 0) return {std::move(fd), true};
+        }
+    }
+    fd = Descriptor(::open(path.c_str(), WRITE, 0666));
+    if (fd.get() < 0) return {Descriptor(), false, errno};
+    return {std::move(fd), false};
 }
 
 // The path is opened by the system as the shell's `>` opens it: following every link and
@@ -501,16 +582,15 @@ int write_to_path(const std::string& path, std::string_view bytes) {
             }
         }
     }
-    const bool existed = ::stat(path.c_str(), &seen) == 0;
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
-    if (fd.get() < 0) return errno;
+    Opened opened = open_as_shell(path, end);
+    if (opened.fd.get() < 0) return opened.error;
     struct stat file {};
-    if (::fstat(fd.get(), &file) == 0 && S_ISREG(file.st_mode)) {
-        return write_regular(end, std::move(fd), file, !existed, bytes);
+    if (::fstat(opened.fd.get(), &file) == 0 && S_ISREG(file.st_mode)) {
+        return write_regular(end, std::move(opened.fd), file, opened.made, bytes);
     }
     // Devices and pipes take the bytes as they come.
-    const int code = write_all(fd.get(), bytes);
-    const int closed = fd.close();
+    const int code = write_all(opened.fd.get(), bytes);
+    const int closed = opened.fd.close();
     return code != 0 ? code : closed;
 }
 

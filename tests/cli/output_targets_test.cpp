@@ -3,9 +3,11 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "brenmoorwick/brenmoorwick.hpp"
+#include "cli/planted_names.hpp"
 #include "cli/target_files.hpp"
 #include "support/test_support.hpp"
 
@@ -33,16 +36,6 @@ namespace fs = std::filesystem;
 using namespace testing::targets;
 
 using Ran = testing::ProgramRun;
-
-// The canonical JSON of an example invoice that carries a note of `size` bytes: what `parse`
-// writes for it, about that long.
-std::string invoice_with_note(std::size_t size) {
-    Invoice invoice = preset_b2b_de();
-    invoice.notes.push_back(Note{std::nullopt, std::string(size, 'n')});
-    std::string json = invoice_to_json(invoice);
-    EXPECT_LE(json.size(), MAX_JSON_BYTES);
-    return json;
-}
 
 enum class Written { Refused, InPlace, Replaced, Created, TooLarge };
 
@@ -563,6 +556,119 @@ TEST(CliOutputTargets, AnInPlaceWriteThatCannotFinishChangesNothing) {
         }
     }
     report_skipped(skipped);
+}
+
+#if defined(__x86_64__)
+// When another process steps in around the run's creating open.
+enum class Moment {
+    BeforeTheCreate,  // at the entry of the first open that may create a file
+    AfterTheCreate,   // at the first call after an open that may create a file has opened one
+};
+
+// Runs `argv` under ptrace with a file-size limit and calls `step_in` once, at `moment`: as
+// another process acting in the window between two of the program's system calls would.
+Ran run_with_another_process(const std::vector<std::string>& argv, rlim_t limit, Moment moment,
+                             const std::function<void()>& step_in) {
+    const std::string out_file = stream_file(".out"), err_file = stream_file(".err");
+    const pid_t child = testing::start_program(argv, out_file, err_file,
+                                               {.file_size_limit = limit,
+                                                .default_ending_signals = true,
+                                                .umask = mode_t{022},
+                                                .traced = true});
+    Ran run;
+    int status = 0;
+    // The stop at the program's start, where the tracing begins.
+    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return run;
+    ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    bool entering = true, opened_one = false, stepped_in = false;
+    unsigned long long call = 0, flags = 0;
+    int passed_signal = 0;
+    for (;;) {
+        ptrace(PTRACE_SYSCALL, child, nullptr, passed_signal);
+        passed_signal = 0;
+        if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) break;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            passed_signal = WSTOPSIG(status);
+            continue;
+        }
+        user_regs_struct regs{};
+        ptrace(PTRACE_GETREGS, child, nullptr, &regs);
+        if (entering) {
+            call = regs.orig_rax;
+            flags = regs.rdx;
+            const bool creating = call == SYS_openat && (flags & O_CREAT) != 0;
+            if (!stepped_in && ((moment == Moment::BeforeTheCreate && creating) ||
+                                (moment == Moment::AfterTheCreate && opened_one))) {
+                step_in();
+                stepped_in = true;
+            }
+        } else if (call == SYS_openat && (flags & O_CREAT) != 0 &&
+                   static_cast<long long>(regs.rax) >= 0) {
+            opened_one = true;
+        }
+        entering = !entering;
+    }
+    EXPECT_TRUE(stepped_in) << "the moment never came";
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = testing::read_file(out_file);
+    run.err = testing::read_file(err_file);
+    std::remove(out_file.c_str());
+    std::remove(err_file.c_str());
+    return run;
+}
+
+// Behind a dangling link of the run's own, another process makes the file the link names just
+// before the run's open, or writes into the file the run has just made. The write then fails at
+// the file-size limit, and the file is left with the other process's bytes: the run removes only
+// a file that its own open made and that holds nothing but its own bytes.
+TEST(CliOutputTargets, AFileSomeoneElseMadeOrWroteIsNotRemoved) {
+    if (geteuid() != 0) {
+        if (testing::tools_required()) FAIL() << "needs root to trace the program";
+        GTEST_SKIP() << "skipped: needs root to trace the program";
+    }
+    Scratch scratch;
+    const std::string input = (scratch.root() / "small.json").string();
+    put(input, invoice_to_json(preset_b2b_de()), 0644, 0, 0);
+    const std::string theirs = "made by another process\n";
+    struct Case {
+        const char* name;
+        Moment moment;
+        std::function<void(const std::string& target)> step_in;
+    };
+    const Case cases[] = {
+        {"made just before the run's open", Moment::BeforeTheCreate,
+         [&](const std::string& target) { put(target, theirs, 0644, 0, 0); }},
+        {"written just after the run made it", Moment::AfterTheCreate,
+         [&](const std::string& target) {
+             std::FILE* file = std::fopen(target.c_str(), "ab");
+             ASSERT_NE(file, nullptr);
+             std::fputs(theirs.c_str(), file);
+             std::fclose(file);
+         }},
+    };
+    int case_number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = scratch.root() / ("case-" + std::to_string(case_number++));
+        make_folder(folder, 0755, 0, 0);
+        const std::string link = (folder / "out.pdf").string();
+        const std::string target = (folder / "made.pdf").string();
+        fs::create_symlink("made.pdf", link);
+        const Ran run = run_with_another_process(
+            {BRENMOORWICK_CLI_PATH, "convert", input, "--to", "pdf", "-o", link}, SMALL_FILE_LIMIT,
+            c.moment, [&] { c.step_in(target); });
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "error: Failed to write '" + link + "': File too large (os error 27)\n");
+        EXPECT_EQ(look(target).bytes, theirs);
+        EXPECT_EQ(names_in(folder), (std::set<std::string>{"out.pdf", "made.pdf"}));
+    }
+}
+#endif
+
+// Another user takes a new name while the run writes its hidden file, at the machine's settings
+// of the kernel's link and file protections.
+TEST(CliOutputTargets, ANamePlantedDuringTheWriteIsReplacedOrLeftNeverFollowed) {
+    check_names_planted_during_the_write();
 }
 
 // A signal that comes while a file is written in place waits until all of it is written, then

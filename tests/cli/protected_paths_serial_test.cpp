@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brenmoorwick/brenmoorwick.hpp"
+#include "cli/planted_names.hpp"
 #include "cli/target_files.hpp"
 #include "support/test_support.hpp"
 
@@ -248,6 +249,19 @@ TEST(CliProtectedPaths, OutputIsRefusedExactlyWhereTheShellIsRefused) {
         }
     }
     report_skipped(skipped);
+}
+
+// A name another user takes during the write is replaced or left, never followed, with the
+// protections on as they are off.
+TEST(CliProtectedPaths, ANamePlantedDuringTheWriteIsNeverFollowed) {
+    if (geteuid() != 0 || access(PROTECTED_SYMLINKS, W_OK) != 0 ||
+        access(PROTECTED_REGULAR, W_OK) != 0) {
+        if (testing::tools_required()) FAIL() << "needs root and a writable /proc/sys/fs";
+        GTEST_SKIP() << "skipped: needs root and a writable /proc/sys/fs";
+    }
+    const Protections protections("1");
+    ASSERT_TRUE(protections.set()) << "cannot turn the protections on";
+    check_names_planted_during_the_write();
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "brenmoorwick/brenmoorwick.hpp"
+
 namespace brenmoorwick::testing::targets {
 
 std::vector<Runner> runners(std::vector<std::string>& skipped) {
@@ -43,6 +45,14 @@ std::string stream_file(const char* which) {
     static int counter = 0;
     return ::testing::TempDir() + "cli-targets-" + std::to_string(getpid()) + "-" +
            std::to_string(counter++) + which;
+}
+
+std::string invoice_with_note(std::size_t size) {
+    Invoice invoice = preset_b2b_de();
+    invoice.notes.push_back(Note{std::nullopt, std::string(size, 'n')});
+    std::string json = invoice_to_json(invoice);
+    EXPECT_LE(json.size(), MAX_JSON_BYTES);
+    return json;
 }
 
 ProgramRun run_as(const Runner& runner, const std::vector<std::string>& argv, rlim_t limit) {

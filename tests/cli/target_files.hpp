@@ -45,6 +45,10 @@ pid_t start(const std::vector<std::string>& argv, const std::string& out_path,
 // A file of the test's own for a stream of a run, which no runner needs to reach.
 std::string stream_file(const char* which);
 
+// The canonical JSON of an example invoice that carries a note of `size` bytes: what `parse`
+// writes for it, about that long.
+std::string invoice_with_note(std::size_t size);
+
 ProgramRun run_as(const Runner& runner, const std::vector<std::string>& argv, rlim_t limit = 0);
 
 // A folder under /tmp that every user can reach (the build folder may not be), removed at the

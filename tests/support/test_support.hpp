@@ -41,6 +41,8 @@ struct ChildSettings {
     // and no core file.
     bool default_ending_signals = false;
     std::optional<mode_t> umask;
+    // Stopped for a tracer (ptrace) at the start of the program.
+    bool traced = false;
 };
 
 // Starts `argv` (a path, or a name looked up on PATH) with standard output and standard error

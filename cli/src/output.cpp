@@ -21,6 +21,7 @@
 #include <ctime>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 namespace brenmoorwick::cli {
 
@@ -412,27 +413,65 @@ bool beyond_file_size_limit(std::size_t size) {
            size > limit.rlim_cur;
 }
 
-// Sets room for `size` bytes aside in the file without changing its length, so that writing
-// them over the old bytes cannot run out of room halfway. 0 when it is set aside, the error
-// when there is no room or quota for it, CANNOT_RESERVE when the file system sets none aside.
+// Sets aside, without changing the file's length, the room that writing `size` bytes over its old
+// ones takes beyond the blocks it holds: its holes before the new end and what lies past its old
+// end. A full disk or quota is so told before any byte changes. The whole range is not asked for:
+// XFS and btrfs would want room for the blocks the file already has again, and refuse a write
+// that fits. 0 when the room is set aside, the error when there is no room or quota for it (with
+// all that was set aside given back), CANNOT_RESERVE when the file system sets none aside. The
+// file offset is left at the start.
 constexpr int CANNOT_RESERVE = -2;
 
 int reserve_room(int fd, const struct stat& file, std::size_t size) {
-    if (size == 0) return 0;
+    // A range to set aside, and the end of the hole it lies in, to which it is given back.
+    struct Range {
+        off_t from;
+        off_t to;
+        off_t hole_end;
+    };
+    const off_t end = static_cast<off_t>(size);
+    const off_t kept = std::min(end, file.st_size);
+    std::vector<Range> wanted;
+    for (off_t at = 0; at < kept;) {
+        const off_t hole = ::lseek(fd, at, SEEK_HOLE);
+        if (hole < 0) {
+            // Holes that cannot be found are taken to be everywhere.
+            wanted.push_back({at, kept, kept});
+            break;
+        }
+        if (hole >= kept) break;
+        off_t data = ::lseek(fd, hole, SEEK_DATA);
+        if (data < 0) data = file.st_size;
+        wanted.push_back({hole, std::min(data, kept), data});
+        at = data;
+    }
+    if (end > file.st_size) wanted.push_back({file.st_size, end, end});
+    ::lseek(fd, 0, SEEK_SET);
+
+    std::size_t set = 0;
     int code = 0;
-    while (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0) {
-        code = errno;
-        if (code != EINTR) break;
-        code = 0;
+    while (set < wanted.size()) {
+        const Range& range = wanted[set];
+        if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, range.from, range.to - range.from) == 0) {
+            ++set;
+        } else if (errno != EINTR) {
+            code = errno;
+            break;
+        }
     }
     if (code == 0) return 0;
-    if (!space_ran_out(code) && code != EFBIG) return CANNOT_RESERVE;
-    // What was set aside before the room ran out lies past the end of the file: give it back.
+    // The range that failed may be set aside in part, so it goes back too: a hole is a hole again,
+    // and what lies past the end is cut off.
+    for (std::size_t i = 0; i <= set && i < wanted.size(); ++i) {
+        if (wanted[i].from >= file.st_size) break;
+        (void)::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, wanted[i].from,
+                          wanted[i].hole_end - wanted[i].from);
+    }
     struct stat now {};
     if (::fstat(fd, &now) == 0 && now.st_blocks > file.st_blocks) {
         (void)::ftruncate(fd, file.st_size);
     }
-    return code;
+    return space_ran_out(code) || code == EFBIG ? code : CANNOT_RESERVE;
 }
 
 // Writes the open regular file over its old bytes. What could stop the write halfway is asked
@@ -448,6 +487,11 @@ int write_in_place(int fd, const struct stat& file, std::string_view bytes) {
     if (room != 0) return room;
     int code = write_all(fd, bytes);
     if (code == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) code = errno;
+    struct stat now {};
+    if (code != 0 && static_cast<off_t>(bytes.size()) > file.st_size && ::fstat(fd, &now) == 0) {
+        // The room set aside past the end goes back; the length and the bytes stay.
+        (void)::ftruncate(fd, now.st_size);
+    }
     return code;
 }
 

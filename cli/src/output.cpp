@@ -7,7 +7,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 #if defined(__linux__)
+#include <linux/fiemap.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/vfs.h>
 #endif
 
@@ -20,6 +23,7 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -474,12 +478,106 @@ int reserve_room(int fd, const struct stat& file, std::size_t size) {
     return space_ran_out(code) || code == EFBIG ? code : CANNOT_RESERVE;
 }
 
+// File systems that write every change to new blocks, copying on write or appending to a log:
+// btrfs, bcachefs, ZFS, NILFS. Room set aside there does not cover writing over old bytes.
+constexpr std::uint32_t WRITES_TO_NEW_BLOCKS[] = {BTRFS_SUPER_MAGIC, 0xca451a4e, 0x2fc12fc1,
+                                                  NILFS_SUPER_MAGIC};
+
+// Whether a block among the file's first `length` bytes is shared with another file, as a reflink
+// copy shares them on XFS: writing over it takes a new block. What cannot be asked counts as not
+// shared, as on file systems that share no blocks.
+bool shares_blocks(int fd, off_t length) {
+    constexpr std::uint32_t EXTENTS = 64;
+    alignas(struct fiemap) unsigned char
+        buffer[sizeof(struct fiemap) + EXTENTS * sizeof(struct fiemap_extent)];
+    const auto wanted = static_cast<std::uint64_t>(length);
+    for (std::uint64_t at = 0; at < wanted;) {
+        auto* map = ::new (static_cast<void*>(buffer)) fiemap{};
+        map->fm_start = at;
+        map->fm_length = wanted - at;
+        map->fm_extent_count = EXTENTS;
+        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0 || map->fm_mapped_extents == 0) return false;
+        for (std::uint32_t i = 0; i < map->fm_mapped_extents; ++i) {
+            if ((map->fm_extents[i].fe_flags & FIEMAP_EXTENT_SHARED) != 0) return true;
+            if ((map->fm_extents[i].fe_flags & FIEMAP_EXTENT_LAST) != 0) return false;
+        }
+        const fiemap_extent& last = map->fm_extents[map->fm_mapped_extents - 1];
+        if (last.fe_logical + last.fe_length <= at) return false;
+        at = last.fe_logical + last.fe_length;
+    }
+    return false;
+}
+
+// Whether writing over the file's first `length` bytes takes blocks it does not yet have.
+bool overwrite_takes_room(int fd, off_t length) {
+    struct statfs info {};
+    if (::fstatfs(fd, &info) == 0) {
+        for (const std::uint32_t type : WRITES_TO_NEW_BLOCKS) {
+            if (static_cast<std::uint32_t>(info.f_type) == type) return true;
+        }
+    }
+    return length > 0 && shares_blocks(fd, length);
+}
+
+// No copy of the new bytes can be cloned into the file here: no anonymous file can be made in its
+// folder, or the file system clones no blocks between the two.
+constexpr int CANNOT_CLONE = -3;
+
+// Writes the new bytes to an anonymous file in the target's folder, then has the target take over
+// its blocks by one clone: the target keeps its old bytes until all of the new ones are written,
+// and a full disk or quota stops the copy, never the target. Only whole blocks are cloned into the
+// middle of a longer file, so a copy for a shorter result ends on a block boundary or at the
+// target's end, and the target is cut to the new length afterwards.
+int write_by_clone(int fd, int folder, const struct stat& file, std::string_view bytes) {
+    if (folder < 0) return CANNOT_CLONE;
+    const off_t end = static_cast<off_t>(bytes.size());
+    off_t copy_size = end;
+    if (end < file.st_size) {
+        struct statfs info {};
+        const off_t block = ::fstatfs(fd, &info) == 0 && info.f_bsize > 0
+                                ? static_cast<off_t>(info.f_bsize)
+                                : static_cast<off_t>(file.st_blksize);
+        copy_size = std::min((end + block - 1) / block * block, file.st_size);
+    }
+    if (beyond_file_size_limit(static_cast<std::size_t>(copy_size))) return CANNOT_CLONE;
+    const Descriptor copy(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (copy.get() < 0) return space_ran_out(errno) ? errno : CANNOT_CLONE;
+    // btrfs clones only between files that both copy on write, or both do not.
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_NOCOW_FL) != 0) {
+        int copy_flags = 0;
+        if (::ioctl(copy.get(), FS_IOC_GETFLAGS, &copy_flags) == 0) {
+            copy_flags |= FS_NOCOW_FL;
+            (void)::ioctl(copy.get(), FS_IOC_SETFLAGS, &copy_flags);
+        }
+    }
+    int code = write_all(copy.get(), bytes);
+    if (code == 0 && copy_size > end && ::ftruncate(copy.get(), copy_size) != 0) code = errno;
+    if (code != 0) return code;
+    if (::ioctl(fd, FICLONE, copy.get()) != 0) {
+        code = errno;
+        const bool unsupported =
+            code == EOPNOTSUPP || code == ENOTTY || code == EXDEV || code == EINVAL;
+        return unsupported ? CANNOT_CLONE : code;
+    }
+    if (std::max(copy_size, file.st_size) != end && ::ftruncate(fd, end) != 0) return errno;
+    return 0;
+}
+
 // Writes the open regular file over its old bytes. What could stop the write halfway is asked
 // first, before any byte changes: the file-size limit, then the room for the new bytes. Where
-// no room can be set aside it is cut and written, as a direct open does.
-int write_in_place(int fd, const struct stat& file, std::string_view bytes) {
+// writing over the old bytes takes new blocks, the new bytes come from a finished copy instead.
+// Where neither room nor a copy can be had, it is cut and written, as a direct open does. `folder`
+// holds the file, or is -1 when that is not known.
+int write_in_place(int fd, int folder, const struct stat& file, std::string_view bytes) {
     if (beyond_file_size_limit(bytes.size())) return EFBIG;
-    const int room = reserve_room(fd, file, bytes.size());
+    int room = CANNOT_RESERVE;
+    if (overwrite_takes_room(fd, std::min(static_cast<off_t>(bytes.size()), file.st_size))) {
+        const int cloned = write_by_clone(fd, folder, file, bytes);
+        if (cloned != CANNOT_CLONE) return cloned;
+    } else {
+        room = reserve_room(fd, file, bytes.size());
+    }
     if (room == CANNOT_RESERVE) {
         if (::ftruncate(fd, 0) != 0) return errno;
         return write_all(fd, bytes);
@@ -510,7 +608,7 @@ int write_regular(const LinkEnd& end, Descriptor fd, const struct stat& file, bo
         }
     }
     const HeldSignals held;
-    int code = write_in_place(fd.get(), file, bytes);
+    int code = write_in_place(fd.get(), place ? place->folder.get() : -1, file, bytes);
     if (const int closed = fd.close(); code == 0) code = closed;
     if (code != 0 && created && place && names_file(place->folder.get(), place->name, file)) {
         ::unlinkat(place->folder.get(), place->name.c_str(), 0);

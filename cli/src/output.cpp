@@ -23,7 +23,6 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -492,7 +491,8 @@ bool shares_blocks(int fd, off_t length) {
         buffer[sizeof(struct fiemap) + EXTENTS * sizeof(struct fiemap_extent)];
     const auto wanted = static_cast<std::uint64_t>(length);
     for (std::uint64_t at = 0; at < wanted;) {
-        auto* map = ::new (static_cast<void*>(buffer)) fiemap{};
+        std::memset(buffer, 0, sizeof(struct fiemap));
+        auto* map = reinterpret_cast<struct fiemap*>(buffer);
         map->fm_start = at;
         map->fm_length = wanted - at;
         map->fm_extent_count = EXTENTS;

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -410,6 +411,10 @@ TEST(CliOutputTargets, AnInPlaceWriteThatCannotFinishChangesNothing) {
     const bool have_small = geteuid() == 0 && testing::own_mount_namespace() &&
                             mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m,mode=0755") == 0;
     if (!have_small) skipped.push_back("a full file system: no tmpfs of our own here");
+    // Gone before the scratch folder is, which cannot remove a folder something is mounted on.
+    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> unmount(
+        have_small ? &small : nullptr,
+        [](const fs::path* at) { umount2(at->c_str(), MNT_DETACH); });
 
     const std::string json = invoice_with_note(1300000);
     const std::string big_json = (scratch.root() / "big.json").string();

@@ -53,7 +53,13 @@ pid_t start_program(const std::vector<std::string>& argv, const std::string& out
         const rlimit limit{settings.file_size_limit, settings.file_size_limit};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
-    if (settings.traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+    if (settings.traced) {
+        // The leak check of a sanitized build cannot run under a tracer.
+        const char* options = std::getenv("ASAN_OPTIONS");
+        const std::string untraced_checks = std::string(options ? options : "") + ":detect_leaks=0";
+        setenv("ASAN_OPTIONS", untraced_checks.c_str(), 1);
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+    }
     execvp(pointers[0], pointers.data());
     _exit(127);
 }

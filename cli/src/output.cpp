@@ -620,24 +620,25 @@ int write_by_clone(int fd, int folder, const struct stat& file, std::string_view
     return 0;
 }
 
+// Where no room can be set aside and no copy cloned in, the file is cut and written, as a direct
+// open does.
+int cut_and_write(int fd, std::string_view bytes) {
+    if (::ftruncate(fd, 0) != 0) return errno;
+    return write_all(fd, bytes);
+}
+
 // Writes the open regular file over its old bytes. What could stop the write halfway is asked
 // first, before any byte changes: the file-size limit, then the room for the new bytes. Where
 // writing over the old bytes takes new blocks, the new bytes come from a finished copy instead.
-// Where neither room nor a copy can be had, it is cut and written, as a direct open does. `folder`
-// holds the file, or is -1 when that is not known.
+// `folder` holds the file, or is -1 when that is not known.
 int write_in_place(int fd, int folder, const struct stat& file, std::string_view bytes) {
     if (beyond_file_size_limit(bytes.size())) return EFBIG;
-    int room = CANNOT_RESERVE;
     if (overwrite_takes_room(fd, std::min(static_cast<off_t>(bytes.size()), file.st_size))) {
         const int cloned = write_by_clone(fd, folder, file, bytes);
-        if (cloned != CANNOT_CLONE) return cloned;
-    } else {
-        room = reserve_room(fd, file, bytes.size());
+        return cloned != CANNOT_CLONE ? cloned : cut_and_write(fd, bytes);
     }
-    if (room == CANNOT_RESERVE) {
-        if (::ftruncate(fd, 0) != 0) return errno;
-        return write_all(fd, bytes);
-    }
+    const int room = reserve_room(fd, file, bytes.size());
+    if (room == CANNOT_RESERVE) return cut_and_write(fd, bytes);
     if (room != 0) return room;
     int code = write_all(fd, bytes);
     if (code == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) code = errno;

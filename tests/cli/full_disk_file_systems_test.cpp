@@ -156,13 +156,6 @@ class TestDisk {
     std::string failure_;
 };
 
-// The canonical JSON of an example invoice with a note of `size` bytes: what `parse` writes for it.
-std::string parse_result_with_note(std::size_t size) {
-    Invoice invoice = preset_b2b_de();
-    invoice.notes.push_back(Note{std::nullopt, std::string(size, 'n')});
-    return invoice_to_json(invoice);
-}
-
 // The runner's old file: a pattern no result shares, zeros at [hole_from, hole_to) left a hole.
 void put_old_file(const fs::path& path, std::size_t size, std::size_t hole_from,
                   std::size_t hole_to, const Runner& runner) {
@@ -204,7 +197,7 @@ TEST(CliOutputFileSystems, InPlaceWritesOnAFullDiskLeaveTheOldBytesOrTheWholeRes
     std::vector<Input> inputs;
     for (const std::size_t note : {1400, 700000, 1370000}) {
         inputs.push_back({(scratch.root() / ("in-" + std::to_string(note) + ".json")).string(),
-                          parse_result_with_note(note)});
+                          invoice_with_note(note)});
         put(inputs.back().path, inputs.back().result, 0644, 0, 0);
     }
     const Input& short_one = inputs[0];

@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "io.hpp"
@@ -98,10 +100,11 @@ int reserve_room(int fd, const struct stat& file, std::size_t size) {
     return space_ran_out(code) || code == EFBIG ? code : CANNOT_RESERVE;
 }
 
-// File systems that write every change to new blocks, copying on write or appending to a log:
-// btrfs, bcachefs, ZFS, NILFS. Room set aside there does not cover writing over old bytes.
-constexpr std::uint32_t WRITES_TO_NEW_BLOCKS[] = {BTRFS_SUPER_MAGIC, 0xca451a4e, 0x2fc12fc1,
-                                                  NILFS_SUPER_MAGIC};
+// File systems known to write a change over the very blocks that hold the old bytes: ext2, ext3
+// and ext4 (one type), XFS, tmpfs. Room set aside there covers writing over the old bytes of a file
+// that shares no blocks. Anywhere else it may not: btrfs, bcachefs and ZFS copy on write, NILFS
+// and F2FS append to a log, and overlay, FUSE, NFS and SMB do not tell what lies beneath them.
+constexpr std::uint32_t WRITES_IN_PLACE[] = {EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC, TMPFS_MAGIC};
 
 // Whether a block among the file's first `length` bytes is shared with another file, as a reflink
 // copy shares them on XFS: writing over it takes a new block. What cannot be asked counts as not
@@ -129,92 +132,153 @@ bool shares_blocks(int fd, off_t length) {
     return false;
 }
 
-// Whether writing over the file's first `length` bytes takes blocks it does not yet have.
-bool overwrite_takes_room(int fd, off_t length) {
+// Whether writing over the file's first `length` bytes is known to take no block the file does not
+// hold already, and cutting it is known to free its blocks.
+bool writes_in_place(int fd, off_t length) {
     struct statfs info {};
-    if (::fstatfs(fd, &info) == 0) {
-        for (const std::uint32_t type : WRITES_TO_NEW_BLOCKS) {
-            if (static_cast<std::uint32_t>(info.f_type) == type) return true;
-        }
-    }
-    return length > 0 && shares_blocks(fd, length);
+    if (::fstatfs(fd, &info) != 0) return false;
+    const auto type = static_cast<std::uint32_t>(info.f_type);
+    return std::find(std::begin(WRITES_IN_PLACE), std::end(WRITES_IN_PLACE), type) !=
+               std::end(WRITES_IN_PLACE) &&
+           !(length > 0 && shares_blocks(fd, length));
 }
 
-// No copy of the new bytes can be cloned into the file here: no anonymous file can be made in its
-// folder, or the file system clones no blocks between the two.
-constexpr int CANNOT_CLONE = -3;
+// Whether the free room an ordinary user may take holds `size` bytes whole.
+bool room_holds(int fd, std::size_t size) {
+    struct statfs info {};
+    if (::fstatfs(fd, &info) != 0) return false;
+    const auto unit = static_cast<std::uint64_t>(info.f_frsize > 0 ? info.f_frsize : info.f_bsize);
+    if (unit == 0) return false;
+    return (static_cast<std::uint64_t>(size) + unit - 1) / unit <=
+           static_cast<std::uint64_t>(info.f_bavail);
+}
 
-// Writes the new bytes to an anonymous file in the target's folder, then has the target take over
-// its blocks by one clone: the target keeps its old bytes until all of the new ones are written,
-// and a full disk or quota stops the copy, never the target. Only whole blocks are cloned into the
-// middle of a longer file, so a copy for a shorter result ends on a block boundary or at the
-// target's end, and the target is cut to the new length afterwards.
-int write_by_clone(int fd, int folder, const struct stat& file, std::string_view bytes) {
-    if (folder < 0) return CANNOT_CLONE;
-    const off_t end = static_cast<off_t>(bytes.size());
-    off_t copy_size = end;
-    if (end < file.st_size) {
-        struct statfs info {};
-        const off_t block = ::fstatfs(fd, &info) == 0 && info.f_bsize > 0
-                                ? static_cast<off_t>(info.f_bsize)
-                                : static_cast<off_t>(file.st_blksize);
-        copy_size = std::min((end + block - 1) / block * block, file.st_size);
+// An anonymous file in the target's folder, on the target's own file system, or none (-1): the
+// folder takes no anonymous file, is not known, or lies on another file system (a file
+// bind-mounted into it), where room proves nothing for the target and no clone reaches it. A
+// full disk or quota that keeps even an empty file from the target's folder is told in `error`.
+Descriptor anonymous_beside(int fd, int folder, const struct stat& file, int& error) {
+    error = 0;
+    if (folder < 0) return Descriptor();
+    Descriptor made(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    struct stat seen {};
+    if (made.get() < 0) {
+        if (space_ran_out(errno)) {
+            const int code = errno;
+            if (::fstat(folder, &seen) == 0 && seen.st_dev == file.st_dev) error = code;
+        }
+        return Descriptor();
     }
-    if (beyond_file_size_limit(static_cast<std::size_t>(copy_size))) return CANNOT_CLONE;
-    const Descriptor copy(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-    if (copy.get() < 0) return space_ran_out(errno) ? errno : CANNOT_CLONE;
+    if (::fstat(made.get(), &seen) != 0 || seen.st_dev != file.st_dev) return Descriptor();
     // btrfs clones only between files that both copy on write, or both do not.
     int flags = 0;
     if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_NOCOW_FL) != 0) {
-        int copy_flags = 0;
-        if (::ioctl(copy.get(), FS_IOC_GETFLAGS, &copy_flags) == 0) {
-            copy_flags |= FS_NOCOW_FL;
-            (void)::ioctl(copy.get(), FS_IOC_SETFLAGS, &copy_flags);
+        int made_flags = 0;
+        if (::ioctl(made.get(), FS_IOC_GETFLAGS, &made_flags) == 0) {
+            made_flags |= FS_NOCOW_FL;
+            (void)::ioctl(made.get(), FS_IOC_SETFLAGS, &made_flags);
         }
     }
-    int code = write_all(copy.get(), bytes);
-    if (code == 0 && copy_size > end && ::ftruncate(copy.get(), copy_size) != 0) code = errno;
-    if (code != 0) return code;
-    if (::ioctl(fd, FICLONE, copy.get()) != 0) {
-        code = errno;
-        const bool unsupported =
-            code == EOPNOTSUPP || code == ENOTTY || code == EXDEV || code == EINVAL;
-        return unsupported ? CANNOT_CLONE : code;
-    }
-    if (std::max(copy_size, file.st_size) != end && ::ftruncate(fd, end) != 0) return errno;
-    return 0;
+    return made;
 }
 
-// Where no room can be set aside and no copy cloned in, the file is cut and written, as a direct
-// open does.
+// No copy can be cloned into the file here: the file system clones no blocks between the two.
+constexpr int CANNOT_CLONE = -3;
+
+// `to` takes all of the blocks of `from` by one clone, and its length.
+int clone_into(int to, int from) {
+    if (::ioctl(to, FICLONE, from) == 0) return 0;
+    const int code = errno;
+    const bool unsupported =
+        code == EOPNOTSUPP || code == ENOTTY || code == EXDEV || code == EINVAL;
+    return unsupported ? CANNOT_CLONE : code;
+}
+
+// The file takes the blocks of the finished copy by one clone, and with them its length. A clone
+// that ends at the end of its source may not end inside a longer file (where the copy's last block
+// would come to lie in the middle), and cutting a file after the clone would rewrite its last
+// block, taking room when that block is shared or copied on write. So for a shorter result the
+// file is emptied first, which takes no room, and its old bytes stay in another anonymous file to
+// be put back if the clone fails. Where no such file can share the old bytes (a file-size limit
+// below the old length, a file the user may not read, no room for even that), or they cannot be
+// put back, CANNOT_CLONE.
+int take_blocks(int fd, int folder, const struct stat& file, int copy, std::size_t size) {
+    if (static_cast<off_t>(size) >= file.st_size) return clone_into(fd, copy);
+    // A clone reads its source, and the file is open for writing only.
+    const Descriptor old_bytes(
+        ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC));
+    int error = 0;
+    const Descriptor saved = anonymous_beside(fd, folder, file, error);
+    if (old_bytes.get() < 0 || saved.get() < 0 ||
+        ::ioctl(saved.get(), FICLONE, old_bytes.get()) != 0) {
+        return CANNOT_CLONE;
+    }
+    const int code = ::ftruncate(fd, 0) == 0 ? clone_into(fd, copy) : errno;
+    if (code == 0) return 0;
+    // The old bytes go back; where not even they can, the file is written from the room the
+    // copy gives back.
+    if (::ioctl(fd, FICLONE, saved.get()) != 0) return CANNOT_CLONE;
+    return code;
+}
+
+// Where the room is known, or proved and given back, the file is cut and written, as a direct open
+// does.
 int cut_and_write(int fd, std::string_view bytes) {
     if (::ftruncate(fd, 0) != 0) return errno;
     return write_all(fd, bytes);
 }
 
-}  // namespace
+// Writes the new bytes to a copy beside the file first: the room for all of them is proved before
+// the file changes, and a full disk or quota stops the copy, never the file. The file then takes
+// the copy's blocks; where it cannot, the copy is dropped, and the file is cut and written into
+// the room that gave back. Without a copy, CANNOT_CLONE.
+int write_by_copy(int fd, int folder, const struct stat& file, std::string_view bytes) {
+    int code = 0;
+    Descriptor copy = anonymous_beside(fd, folder, file, code);
+    if (code != 0) return code;
+    if (copy.get() < 0) return CANNOT_CLONE;
+    code = write_all(copy.get(), bytes);
+    if (code != 0) return code;
+    code = take_blocks(fd, folder, file, copy.get(), bytes.size());
+    if (code != CANNOT_CLONE) return code;
+    (void)copy.close();
+    return cut_and_write(fd, bytes);
+}
 
-// Writes the open regular file over its old bytes. What could stop the write halfway is asked
-// first, before any byte changes: the file-size limit, then the room for the new bytes. Where
-// writing over the old bytes takes new blocks, the new bytes come from a finished copy instead.
-// `folder` holds the file, or is -1 when that is not known.
-int write_in_place(int fd, int folder, const struct stat& file, std::string_view bytes) {
-    if (beyond_file_size_limit(bytes.size())) return EFBIG;
-    if (overwrite_takes_room(fd, std::min(static_cast<off_t>(bytes.size()), file.st_size))) {
-        const int cloned = write_by_clone(fd, folder, file, bytes);
-        return cloned != CANNOT_CLONE ? cloned : cut_and_write(fd, bytes);
-    }
-    const int room = reserve_room(fd, file, bytes.size());
-    if (room == CANNOT_RESERVE) return cut_and_write(fd, bytes);
-    if (room != 0) return room;
+// Writes over the old bytes into the room set aside for the new ones, then cuts the file to their
+// length; what was set aside past the end goes back if the write fails.
+int write_over(int fd, const struct stat& file, std::string_view bytes) {
     int code = write_all(fd, bytes);
     if (code == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) code = errno;
     struct stat now {};
     if (code != 0 && static_cast<off_t>(bytes.size()) > file.st_size && ::fstat(fd, &now) == 0) {
-        // The room set aside past the end goes back; the length and the bytes stay.
+        // The length and the bytes stay.
         (void)::ftruncate(fd, now.st_size);
     }
     return code;
+}
+
+}  // namespace
+
+// Writes the open regular file over its old bytes. What could stop the write halfway is asked
+// first, before any byte changes: the file-size limit, then the room for the new bytes. Room set
+// aside is trusted only where writing over old bytes is known to take no new block; elsewhere the
+// room is proved by a finished copy, and where no copy can be had, a cut that may free nothing is
+// made only when the free room holds the whole result. `folder` holds the file, or is -1 when that
+// is not known.
+int write_in_place(int fd, int folder, const struct stat& file, std::string_view bytes) {
+    if (beyond_file_size_limit(bytes.size())) return EFBIG;
+    const bool in_place =
+        writes_in_place(fd, std::min(static_cast<off_t>(bytes.size()), file.st_size));
+    if (in_place) {
+        const int room = reserve_room(fd, file, bytes.size());
+        if (room == 0) return write_over(fd, file, bytes);
+        if (room != CANNOT_RESERVE) return room;
+    }
+    const int copied = write_by_copy(fd, folder, file, bytes);
+    if (copied != CANNOT_CLONE) return copied;
+    if (in_place || room_holds(fd, bytes.size())) return cut_and_write(fd, bytes);
+    return ENOSPC;
 }
 
 }  // namespace brenmoorwick::cli::output

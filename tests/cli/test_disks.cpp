@@ -1,0 +1,185 @@
+#include "cli/test_disks.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/loop.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <system_error>
+
+#include "cli/target_files.hpp"
+#include "support/test_support.hpp"
+
+namespace brenmoorwick::testing::targets {
+
+TestDisk::TestDisk(const std::string& type, const std::string& mkfs, off_t size,
+                   const fs::path& image, const fs::path& at)
+    : image_(image), at_(at) {
+    make_folder(at, 0755, 0, 0);
+    std::string device = "tmpfs";
+    std::string options;
+    if (mkfs.empty()) {
+        options = "size=" + std::to_string(size);
+    } else {
+        image_fd_ = open(image.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (image_fd_ < 0 || ftruncate(image_fd_, size) != 0) {
+            failure_ = "no image file: " + std::string(std::strerror(errno));
+            return;
+        }
+        int status = -1;
+        const std::string said =
+            testing::run_command(mkfs + " '" + image.string() + "' 2>&1", "", &status);
+        if (status != 0) {
+            failure_ = mkfs + " failed: " + said;
+            return;
+        }
+        device = attach();
+        if (device.empty()) return;
+    }
+    if (mount(device.c_str(), at.c_str(), type.c_str(), 0, options.c_str()) != 0) {
+        failure_ = "no " + type + " mount: " + std::strerror(errno);
+        return;
+    }
+    mounted_ = true;
+    root_ = open(at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+TestDisk::~TestDisk() {
+    if (root_ >= 0) close(root_);
+    if (mounted_ && umount(at_.c_str()) != 0) umount2(at_.c_str(), MNT_DETACH);
+    if (loop_ >= 0) {
+        ioctl(loop_, LOOP_CLR_FD);
+        close(loop_);
+    }
+    if (image_fd_ >= 0) {
+        close(image_fd_);
+        std::error_code ignored;
+        fs::remove(image_, ignored);
+    }
+}
+
+std::uint64_t TestDisk::free_room() const {
+    syncfs(root_);
+    struct statvfs info {};
+    statvfs(at_.c_str(), &info);
+    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+void TestDisk::fill_until(std::uint64_t left, std::uint64_t close_enough) {
+    for (int round = 0; round < 4; ++round) {
+        const std::uint64_t now = free_room();
+        if (now <= left + close_enough) return;
+        const int fd = open(filler(fillers_++).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(fallocate(fd, 0, 0, static_cast<off_t>(now - left)), 0)
+            << std::strerror(errno);
+        close(fd);
+    }
+}
+
+void TestDisk::empty() {
+    for (; fillers_ > 0; --fillers_) fs::remove(filler(fillers_ - 1));
+}
+
+fs::path TestDisk::filler(int number) const { return at_ / ("filler-" + std::to_string(number)); }
+
+// The loop device over the image, which detaches by itself once nothing holds it, as when the
+// end of the test's process takes its mounts away: its path, or nothing.
+std::string TestDisk::attach() {
+    const int control = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    if (control < 0) {
+        failure_ = "no loop devices: " + std::string(std::strerror(errno));
+        return "";
+    }
+    std::string device;
+    // Another process may take the free device first.
+    for (int attempt = 0; attempt < 10 && device.empty(); ++attempt) {
+        const int number = ioctl(control, LOOP_CTL_GET_FREE);
+        if (number < 0) break;
+        const std::string path = "/dev/loop" + std::to_string(number);
+        loop_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (loop_ < 0) continue;
+        loop_config config{};
+        config.fd = static_cast<std::uint32_t>(image_fd_);
+        config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+        if (ioctl(loop_, LOOP_CONFIGURE, &config) == 0) {
+            device = path;
+        } else {
+            close(loop_);
+            loop_ = -1;
+        }
+    }
+    if (device.empty()) failure_ = "no free loop device: " + std::string(std::strerror(errno));
+    close(control);
+    return device;
+}
+
+bool mounted_at(const fs::path& path) {
+    struct stat here {}, above {};
+    return stat(path.c_str(), &here) == 0 && stat((path / "..").c_str(), &above) == 0 &&
+           here.st_dev != above.st_dev;
+}
+
+LayerMount::LayerMount(Layer layer, const fs::path& below, const fs::path& at) : at_(at) {
+    make_folder(at, 0755, 0, 0);
+    if (layer == Layer::Overlay) {
+        for (const char* part : {"lower", "upper", "work"}) make_folder(below / part, 0755, 0, 0);
+        const std::string options = "lowerdir=" + (below / "lower").string() +
+                                    ",upperdir=" + (below / "upper").string() +
+                                    ",workdir=" + (below / "work").string();
+        mounted_ = mount("overlay", at.c_str(), "overlay", 0, options.c_str()) == 0;
+        if (!mounted_) failure_ = "no overlay mount: " + std::string(std::strerror(errno));
+        return;
+    }
+    if (layer != Layer::Bindfs) return;
+    // The mount table tells when the daemon has mounted: a change since it was opened wakes poll.
+    const int table = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    const pid_t parent = getpid();
+    daemon_ = fork();
+    if (daemon_ == 0) {
+        // The daemon ends with the test's process, which takes its mount namespace with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        execlp("bindfs", "bindfs", "-f", "-o", "allow_other", below.c_str(), at.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    while (daemon_ > 0 && table >= 0 && !mounted_at(at)) {
+        int status = 0;
+        if (waitpid(daemon_, &status, WNOHANG) == daemon_) {
+            daemon_ = -1;
+            break;
+        }
+        // A ceiling against a daemon that neither mounts nor ends, never a measure of time.
+        pollfd change{table, POLLPRI, 0};
+        if (poll(&change, 1, 30000) == 0) break;
+    }
+    if (table >= 0) close(table);
+    mounted_ = mounted_at(at);
+    if (!mounted_) failure_ = "bindfs mounted nothing at " + at.string();
+}
+
+LayerMount::~LayerMount() {
+    if (mounted_ && umount(at_.c_str()) != 0) umount2(at_.c_str(), MNT_DETACH);
+    if (daemon_ > 0) {
+        // Unmounted, the daemon ends by itself; the signal ends one that did not mount.
+        kill(daemon_, SIGTERM);
+        int status = 0;
+        waitpid(daemon_, &status, 0);
+    }
+}
+
+}  // namespace brenmoorwick::testing::targets

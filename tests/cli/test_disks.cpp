@@ -81,8 +81,7 @@ void TestDisk::fill_until(std::uint64_t left, std::uint64_t close_enough) {
         if (now <= left + close_enough) return;
         const int fd = open(filler(fillers_++).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_GE(fd, 0);
-        EXPECT_EQ(fallocate(fd, 0, 0, static_cast<off_t>(now - left)), 0)
-            << std::strerror(errno);
+        EXPECT_EQ(fallocate(fd, 0, 0, static_cast<off_t>(now - left)), 0) << std::strerror(errno);
         close(fd);
     }
 }
@@ -91,7 +90,9 @@ void TestDisk::empty() {
     for (; fillers_ > 0; --fillers_) fs::remove(filler(fillers_ - 1));
 }
 
-fs::path TestDisk::filler(int number) const { return at_ / ("filler-" + std::to_string(number)); }
+fs::path TestDisk::filler(int number) const {
+    return at_ / ("filler-" + std::to_string(number));
+}
 
 // The loop device over the image, which detaches by itself once nothing holds it, as when the
 // end of the test's process takes its mounts away: its path, or nothing.
@@ -125,7 +126,8 @@ std::string TestDisk::attach() {
 }
 
 bool mounted_at(const fs::path& path) {
-    struct stat here {}, above {};
+    struct stat here {
+    }, above{};
     return stat(path.c_str(), &here) == 0 && stat((path / "..").c_str(), &above) == 0 &&
            here.st_dev != above.st_dev;
 }

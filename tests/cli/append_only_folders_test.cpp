@@ -107,6 +107,13 @@ const Kind KINDS[] = {
          names = {(folder / "made.json").string()};
          return link.string();
      }},
+    // A drop box: its flags cannot be read through a descriptor opened for reading.
+    {"a new name in root's folder that others may write but not list",
+     [](const Runner&, const fs::path& folder, std::vector<std::string>& names) {
+         make_folder(folder, 0733, 0, 0);
+         names = {(folder / "out.json").string()};
+         return names[0];
+     }},
 };
 
 // What every test here starts from: a scratch folder whose folders take flags (cleared before it
@@ -135,15 +142,14 @@ class CliFoldersWhoseEntriesStay : public ::testing::Test {
 // does, with the system's reason where it does not; an existing file keeps its inode and all its
 // names, and both folders end with the same names: no hidden file, nothing more made.
 TEST_F(CliFoldersWhoseEntriesStay, AreWrittenAsTheShellWritesThem) {
-
     struct Flag {
         const char* name;
         int flag;
     };
     int case_number = 0;
     for (const Runner& runner : runners) {
-        for (const Flag& flag : {Flag{"append-only", FS_APPEND_FL},
-                                 Flag{"immutable", FS_IMMUTABLE_FL}}) {
+        for (const Flag& flag :
+             {Flag{"append-only", FS_APPEND_FL}, Flag{"immutable", FS_IMMUTABLE_FL}}) {
             for (const Kind& kind : KINDS) {
                 SCOPED_TRACE(std::string(kind.name) + " in an " + flag.name + " folder, as " +
                              runner.name);
@@ -174,7 +180,8 @@ TEST_F(CliFoldersWhoseEntriesStay, AreWrittenAsTheShellWritesThem) {
                 for (std::size_t i = 0; i < names.size(); ++i) {
                     SCOPED_TRACE(names[i]);
                     const Look after = look(names[i]);
-                    EXPECT_TRUE(after.bytes == (shell.wrote ? json : before[i].bytes)) << "now " << after.bytes.size() << " bytes";
+                    EXPECT_TRUE(after.bytes == (shell.wrote ? json : before[i].bytes))
+                        << "now " << after.bytes.size() << " bytes";
                     if (before[i].exists) {
                         EXPECT_EQ(after.inode, before[i].inode);
                     }
@@ -231,9 +238,7 @@ TEST_F(CliFoldersWhoseEntriesStay, KeepANameTakenDuringTheRunAsItIs) {
     };
     const Planted cases[] = {
         {"another user's file",
-         [&](const fs::path& out, const fs::path&) {
-             put(out, theirs, 0644, OTHER, OTHER_GROUP);
-         },
+         [&](const fs::path& out, const fs::path&) { put(out, theirs, 0644, OTHER, OTHER_GROUP); },
          false},
         {"another user's link to a file anyone may write",
          [&](const fs::path& out, const fs::path& aside) {
@@ -241,10 +246,8 @@ TEST_F(CliFoldersWhoseEntriesStay, KeepANameTakenDuringTheRunAsItIs) {
              link_of_other(aside, out);
          },
          true},
-        {"a dangling link", [&](const fs::path& out, const fs::path& aside) {
-             link_of_other(aside, out);
-         },
-         false},
+        {"a dangling link",
+         [&](const fs::path& out, const fs::path& aside) { link_of_other(aside, out); }, false},
     };
 
     int case_number = 0;
@@ -262,8 +265,8 @@ TEST_F(CliFoldersWhoseEntriesStay, KeepANameTakenDuringTheRunAsItIs) {
                 as_runner(runner, {BRENMOORWICK_CLI_PATH, "parse", input, "-o", out.string()}), 0,
                 Moment::BeforeTheCreate, [&] { c.plant(out, aside); });
             EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.err, "error: Failed to write '" + out.string() +
-                                   "': File exists (os error 17)\n");
+            EXPECT_EQ(run.err,
+                      "error: Failed to write '" + out.string() + "': File exists (os error 17)\n");
             EXPECT_EQ(names_in(folder), (std::set<std::string>{"out.json"}));
             if (fs::is_symlink(out)) {
                 EXPECT_EQ(fs::read_symlink(out), aside);

@@ -107,7 +107,8 @@ TEST(CliOutputTargets, LinksAreCountedAsTheSystemCountsThem) {
                 EXPECT_TRUE(refused_for(run.err, out, shell.reason))
                     << run.err << " where the shell says " << shell.reason;
                 EXPECT_EQ(after.exists, before.exists);
-                EXPECT_TRUE(after.bytes == before.bytes) << "now " << after.bytes.size() << " bytes";
+                EXPECT_TRUE(after.bytes == before.bytes)
+                    << "now " << after.bytes.size() << " bytes";
             }
             EXPECT_EQ(names_in(folder), names_in(shell_folder));
         }

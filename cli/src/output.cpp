@@ -63,8 +63,9 @@ bool holds_only_a_start_of(int fd, std::string_view bytes) {
 int write_regular(const LinkEnd& end, Descriptor fd, const struct stat& file, bool created,
                   std::string_view bytes) {
     const std::optional<Place> place = place_of(end, file);
-    // A file just made holds nothing to keep whole: it is filled as it is.
-    if (place && !created && replaceable(fd.get(), file)) {
+    // A file just made holds nothing to keep whole: it is filled as it is. In a folder whose
+    // entries stay, a hidden file could neither be renamed over the file nor removed again.
+    if (place && !created && replaceable(fd.get(), file) && !entries_stay(place->folder.get())) {
         if (const std::optional<int> replaced =
                 replace(place->folder.get(), place->name, &file, bytes)) {
             return *replaced;
@@ -83,8 +84,7 @@ int write_regular(const LinkEnd& end, Descriptor fd, const struct stat& file, bo
 // The path is walked by the system first, so that a link it may not follow is refused as the
 // shell refuses it; a descriptor that is not open is left to the write to report.
 int write_descriptor(const std::string& path, int descriptor, std::string_view bytes) {
-    const Descriptor walked(::open(path.c_str(), O_PATH | O_CLOEXEC));
-    if (walked.get() < 0 && errno != ENOENT) return errno;
+    if (const int walked = system_walk(path); walked != 0 && walked != ENOENT) return walked;
     std::fflush(stdout);
     return write_all(descriptor, bytes);
 }
@@ -96,27 +96,41 @@ struct Opened {
     int error = 0;
 };
 
+constexpr int WRITE_NEW = O_WRONLY | O_CREAT | O_CLOEXEC;
+
+// Makes the file `name` in the folder exclusively, as this run's own. In a folder whose entries
+// stay, a file made there could not be removed again: a result beyond the file-size limit is
+// refused before it is made.
+Opened create_at(int folder, const std::string& name, std::size_t size) {
+    if (beyond_file_size_limit(size) && entries_stay(folder)) return {Descriptor(), false, EFBIG};
+    Descriptor fd(::openat(folder, name.c_str(), WRITE_NEW | O_EXCL, 0666));
+    if (fd.get() < 0) return {Descriptor(), false, errno};
+    return {std::move(fd), true};
+}
+
 // Opens the path as the shell's `>` opens it, but cutting nothing, and tells whether the file is
 // one this open made: only an exclusive create tells that, as another process may make the file
 // at any moment. Where nothing stands at the name, the exclusive create is that very open. Behind
 // a dangling link the file is made exclusively where the links end, when each of them is one the
-// system follows under any protection; else, and for an existing file, the system's own open of
-// the path decides, and the file counts as not made here.
-Opened open_as_shell(const std::string& path, const LinkEnd& end) {
-    constexpr int WRITE = O_WRONLY | O_CREAT | O_CLOEXEC;
-    Descriptor fd(::open(path.c_str(), WRITE | O_EXCL, 0666));
+// system follows under any protection and the system's own walk of the path, which counts the
+// links inside folder parts too, agrees that nothing stands there; a walk that fails (too many
+// links in all) is refused as the system refuses it. Else, and for an existing file, the system's
+// own open of the path decides, and the file counts as not made here.
+Opened open_as_shell(const std::string& path, const LinkEnd& end, std::size_t size) {
+    Descriptor fd(::open(path.c_str(), WRITE_NEW | O_EXCL, 0666));
     if (fd.get() >= 0) return {std::move(fd), true};
     struct stat seen {};
     if (errno == EEXIST && end.path && end.always_followed &&
         ::lstat(end.path->c_str(), &seen) != 0 && errno == ENOENT) {
-        const Descriptor folder = open_folder(*end.path);
+        const int walked = system_walk(path);
+        if (walked != 0 && walked != ENOENT) return {Descriptor(), false, walked};
+        const Descriptor folder = walked == ENOENT ? open_folder(*end.path) : Descriptor();
         if (folder.get() >= 0) {
-            fd = Descriptor(
-                ::openat(folder.get(), name_of(*end.path).c_str(), WRITE | O_EXCL, 0666));
-            if (fd.get() >= 0) return {std::move(fd), true};
+            Opened made = create_at(folder.get(), name_of(*end.path), size);
+            if (made.fd.get() >= 0 || made.error == EFBIG) return made;
         }
     }
-    fd = Descriptor(::open(path.c_str(), WRITE, 0666));
+    fd = Descriptor(::open(path.c_str(), WRITE_NEW, 0666));
     if (fd.get() < 0) return {Descriptor(), false, errno};
     return {std::move(fd), false};
 }
@@ -125,29 +139,33 @@ Opened open_as_shell(const std::string& path, const LinkEnd& end) {
 // creating the file where it is missing, but cutting nothing, so that the system's permissions
 // and its protection of links and files in shared folders decide, and what that open refuses
 // is refused with nothing changed. Only a path where nothing is yet is made from a hidden file
-// renamed into place.
+// renamed into place; in a folder whose entries stay, it is made at its name, and whatever takes
+// the name meanwhile makes that fail.
 int write_to_path(const std::string& path, std::string_view bytes) {
     const LinkEnd end = follow_links(path);
     if (end.descriptor) return write_descriptor(path, *end.descriptor, bytes);
+    std::optional<Opened> opened;
     struct stat seen {};
     if (::lstat(path.c_str(), &seen) != 0 && errno == ENOENT && !name_of(path).empty()) {
         const Descriptor folder = open_folder(path);
-        if (folder.get() >= 0) {
+        if (folder.get() >= 0 && entries_stay(folder.get())) {
+            opened = create_at(folder.get(), name_of(path), bytes.size());
+        } else if (folder.get() >= 0) {
             if (const std::optional<int> made =
                     replace(folder.get(), name_of(path), nullptr, bytes)) {
                 return *made;
             }
         }
     }
-    Opened opened = open_as_shell(path, end);
-    if (opened.fd.get() < 0) return opened.error;
+    if (!opened) opened = open_as_shell(path, end, bytes.size());
+    if (opened->fd.get() < 0) return opened->error;
     struct stat file {};
-    if (::fstat(opened.fd.get(), &file) == 0 && S_ISREG(file.st_mode)) {
-        return write_regular(end, std::move(opened.fd), file, opened.made, bytes);
+    if (::fstat(opened->fd.get(), &file) == 0 && S_ISREG(file.st_mode)) {
+        return write_regular(end, std::move(opened->fd), file, opened->made, bytes);
     }
     // Devices and pipes take the bytes as they come.
-    const int code = write_all(opened.fd.get(), bytes);
-    const int closed = opened.fd.close();
+    const int code = write_all(opened->fd.get(), bytes);
+    const int closed = opened->fd.close();
     return code != 0 ? code : closed;
 }
 

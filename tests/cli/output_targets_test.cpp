@@ -3,11 +3,9 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
-#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/user.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -564,64 +562,6 @@ TEST(CliOutputTargets, AnInPlaceWriteThatCannotFinishChangesNothing) {
 }
 
 #if defined(__x86_64__)
-// When another process steps in around the run's creating open.
-enum class Moment {
-    BeforeTheCreate,  // at the entry of the first open that may create a file
-    AfterTheCreate,   // at the first call after an open that may create a file has opened one
-};
-
-// Runs `argv` under ptrace with a file-size limit and calls `step_in` once, at `moment`: as
-// another process acting in the window between two of the program's system calls would.
-Ran run_with_another_process(const std::vector<std::string>& argv, rlim_t limit, Moment moment,
-                             const std::function<void()>& step_in) {
-    const std::string out_file = stream_file(".out"), err_file = stream_file(".err");
-    const pid_t child = testing::start_program(argv, out_file, err_file,
-                                               {.file_size_limit = limit,
-                                                .default_ending_signals = true,
-                                                .umask = mode_t{022},
-                                                .traced = true});
-    Ran run;
-    int status = 0;
-    // The stop at the program's start, where the tracing begins.
-    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return run;
-    ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-    bool entering = true, opened_one = false, stepped_in = false;
-    unsigned long long call = 0, flags = 0;
-    int passed_signal = 0;
-    for (;;) {
-        ptrace(PTRACE_SYSCALL, child, nullptr, passed_signal);
-        passed_signal = 0;
-        if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) break;
-        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-            passed_signal = WSTOPSIG(status);
-            continue;
-        }
-        user_regs_struct regs{};
-        ptrace(PTRACE_GETREGS, child, nullptr, &regs);
-        if (entering) {
-            call = regs.orig_rax;
-            flags = regs.rdx;
-            const bool creating = call == SYS_openat && (flags & O_CREAT) != 0;
-            if (!stepped_in && ((moment == Moment::BeforeTheCreate && creating) ||
-                                (moment == Moment::AfterTheCreate && opened_one))) {
-                step_in();
-                stepped_in = true;
-            }
-        } else if (call == SYS_openat && (flags & O_CREAT) != 0 &&
-                   static_cast<long long>(regs.rax) >= 0) {
-            opened_one = true;
-        }
-        entering = !entering;
-    }
-    EXPECT_TRUE(stepped_in) << "the moment never came";
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = testing::read_file(out_file);
-    run.err = testing::read_file(err_file);
-    std::remove(out_file.c_str());
-    std::remove(err_file.c_str());
-    return run;
-}
-
 // Behind a dangling link of the run's own, another process makes the file the link names just
 // before the run's open, or writes into the file the run has just made. The write then fails at
 // the file-size limit, and the file is left with the other process's bytes: the run removes only

@@ -1,10 +1,16 @@
 #include "cli/target_files.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -60,6 +66,18 @@ ProgramRun run_as(const Runner& runner, const std::vector<std::string>& argv, rl
     return finish_program(start(as_runner(runner, argv), out, err, limit), out, err);
 }
 
+ShellAnswer shell_writes(const Runner& runner, const std::string& path) {
+    const ProgramRun run = run_as(runner, {"sh", "-c", "printf x > \"$0\"", path});
+    if (run.status == 0) return {true, ""};
+    std::string reason = run.err.substr(0, run.err.find_last_not_of('\n') + 1);
+    const std::size_t last = reason.rfind(": ");
+    return {false, last == std::string::npos ? reason : reason.substr(last + 2)};
+}
+
+bool refused_for(const std::string& err, const std::string& path, const std::string& reason) {
+    return err.starts_with("error: Failed to write '" + path + "': " + reason + " (os error ");
+}
+
 Scratch::Scratch() {
     char name[] = "/tmp/brenmoorwick-targets-XXXXXX";
     root_ = mkdtemp(name);
@@ -70,7 +88,10 @@ Scratch::~Scratch() {
     // Folders a case made read-only must let their files go.
     std::error_code ignored;
     for (const auto& entry : fs::recursive_directory_iterator(root_, ignored)) {
-        if (entry.is_directory() && !entry.is_symlink()) chmod(entry.path().c_str(), 0755);
+        // A link the system cannot follow (too many levels) is no folder, and must not throw.
+        if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
+            chmod(entry.path().c_str(), 0755);
+        }
     }
     fs::remove_all(root_, ignored);
 }
@@ -147,6 +168,61 @@ std::string attribute_of(const std::string& path, const char* name) {
     const ssize_t size = getxattr(path.c_str(), name, value, sizeof value);
     return size < 0 ? std::string("none") : std::string(value, static_cast<std::size_t>(size));
 }
+
+#if defined(__x86_64__)
+ProgramRun run_with_another_process(const std::vector<std::string>& argv, rlim_t limit,
+                                    Moment moment, const std::function<void()>& step_in) {
+    const std::string out_file = stream_file(".out"), err_file = stream_file(".err");
+    const pid_t child = start_program(argv, out_file, err_file,
+                                      {.file_size_limit = limit,
+                                       .default_ending_signals = true,
+                                       .umask = mode_t{022},
+                                       .traced = true});
+    ProgramRun run;
+    int status = 0;
+    // The stop at the program's start, where the tracing begins.
+    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return run;
+    ptrace(PTRACE_SETOPTIONS, child, nullptr,
+           PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC);
+    bool entering = true, opened_one = false, stepped_in = false;
+    unsigned long long call = 0, flags = 0;
+    int passed_signal = 0;
+    for (;;) {
+        ptrace(PTRACE_SYSCALL, child, nullptr, passed_signal);
+        passed_signal = 0;
+        if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) break;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            // The program that setpriv starts for an ordinary user is a second exec: its stop
+            // is no signal to pass on.
+            if (status >> 16 != PTRACE_EVENT_EXEC) passed_signal = WSTOPSIG(status);
+            continue;
+        }
+        user_regs_struct regs{};
+        ptrace(PTRACE_GETREGS, child, nullptr, &regs);
+        if (entering) {
+            call = regs.orig_rax;
+            flags = regs.rdx;
+            const bool creating = call == SYS_openat && (flags & O_CREAT) != 0;
+            if (!stepped_in && ((moment == Moment::BeforeTheCreate && creating) ||
+                                (moment == Moment::AfterTheCreate && opened_one))) {
+                step_in();
+                stepped_in = true;
+            }
+        } else if (call == SYS_openat && (flags & O_CREAT) != 0 &&
+                   static_cast<long long>(regs.rax) >= 0) {
+            opened_one = true;
+        }
+        entering = !entering;
+    }
+    EXPECT_TRUE(stepped_in) << "the moment never came";
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = read_file(out_file);
+    run.err = read_file(err_file);
+    std::remove(out_file.c_str());
+    std::remove(err_file.c_str());
+    return run;
+}
+#endif
 
 void report_skipped(const std::vector<std::string>& skipped) {
     if (skipped.empty()) return;

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,6 +52,17 @@ std::string invoice_with_note(std::size_t size);
 
 ProgramRun run_as(const Runner& runner, const std::vector<std::string>& argv, rlim_t limit = 0);
 
+// What the shell's `>` answers when the runner writes a byte to `path`: whether it wrote, and
+// else the system's reason as the shell prints it ("Operation not permitted").
+struct ShellAnswer {
+    bool wrote;
+    std::string reason;
+};
+ShellAnswer shell_writes(const Runner& runner, const std::string& path);
+
+// Whether the program's message refuses to write `path` for the system's `reason`.
+bool refused_for(const std::string& err, const std::string& path, const std::string& reason);
+
 // A folder under /tmp that every user can reach (the build folder may not be), removed at the
 // end with all in it.
 class Scratch {
@@ -91,6 +103,20 @@ std::string acl_support(const fs::path& folder);
 bool succeeds(const std::string& command);
 
 std::string attribute_of(const std::string& path, const char* name);
+
+#if defined(__x86_64__)
+// When another process steps in around the run's creating open.
+enum class Moment {
+    BeforeTheCreate,  // at the entry of the first open that may create a file
+    AfterTheCreate,   // at the first call after an open that may create a file has opened one
+};
+
+// Runs `argv` under ptrace with a file-size limit and calls `step_in` once, at `moment`: as
+// another process acting in the window between two of the program's system calls would. The
+// program may be started through setpriv (as_runner).
+ProgramRun run_with_another_process(const std::vector<std::string>& argv, rlim_t limit,
+                                    Moment moment, const std::function<void()>& step_in);
+#endif
 
 // The names that whatever runs the test prints in the end, one reason a line.
 void report_skipped(const std::vector<std::string>& skipped);

@@ -3,13 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 #if defined(__linux__)
+#include <linux/fs.h>
 #include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/vfs.h>
 #endif
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cerrno>
 
 namespace brenmoorwick::cli::output {
 
@@ -107,6 +109,32 @@ LinkEnd follow_links(const std::string& path) {
 Descriptor open_folder(const std::string& path) {
     return Descriptor(
         ::open((directory_of(path) + "/.").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+bool entries_stay(int folder) {
+#if defined(__linux__)
+    constexpr unsigned long long FIXED = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+    // statx reads the flags through the folder's O_PATH descriptor, so a folder that others may
+    // drop files into but not list (0733) is told too.
+    struct statx info {};
+    if (::statx(folder, "", AT_EMPTY_PATH, 0, &info) == 0 &&
+        (info.stx_attributes_mask & FIXED) == FIXED) {
+        return (info.stx_attributes & FIXED) != 0;
+    }
+    // The ioctl takes no O_PATH descriptor: it needs the folder opened for reading.
+    const Descriptor readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int flags = 0;
+    return readable.get() >= 0 && ::ioctl(readable.get(), FS_IOC_GETFLAGS, &flags) == 0 &&
+           (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+#else
+    (void)folder;
+    return false;
+#endif
+}
+
+int system_walk(const std::string& path) {
+    const Descriptor walked(::open(path.c_str(), O_PATH | O_CLOEXEC));
+    return walked.get() >= 0 ? 0 : errno;
 }
 
 // Whether `name` in the folder is, right now, the very file `file` describes.

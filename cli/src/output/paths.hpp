@@ -30,6 +30,16 @@ LinkEnd follow_links(const std::string& path);
 // keeps a link that names the folder an inner step of that walk, as it is there.
 Descriptor open_folder(const std::string& path);
 
+// Whether the folder keeps every entry it holds: an append-only or immutable folder, whose
+// entries can be neither renamed nor removed, so a hidden file made there would stay for good.
+// False where the folder's flags cannot be read.
+bool entries_stay(int folder);
+
+// What the system's own walk of the path finds at its end, every link followed and counted as
+// the system counts them (the links inside folder parts too): ENOENT where nothing stands there,
+// 0 where something does, else the error the walk gives (ELOOP past 40 links in all).
+int system_walk(const std::string& path);
+
 // Whether `name` in the folder is, right now, the very file `file` describes.
 bool names_file(int folder, const std::string& name, const struct stat& file);
 

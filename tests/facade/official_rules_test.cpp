@@ -195,7 +195,7 @@ class OfficialRules : public ::testing::Test {
     }
 
     void SetUp() override {
-        if (CORPUS.empty()) GTEST_SKIP() << "no corpus (the schemas and rules come with it)";
+        BRENMOORWICK_REQUIRE_CORPUS();  // the schemas and rules come with it
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         if (BRENMOORWICK_SANITIZED && name.rfind("ConversionAddsNoFatal", 0) == 0) {
             GTEST_SKIP() << "the official rules run in the normal build only";

@@ -134,6 +134,8 @@ TEST(RenderHtmlBrowser, PresetPagesInChromium) {
         const std::string decoded = testing::run_command(
             "zbarimg -q --raw -Sbinary '" + screenshot + "' 2>/dev/null", "", &status);
         EXPECT_EQ(decoded, epc_payload(preset_b2b_de()).value());
+    } else if (testing::tools_required()) {
+        ADD_FAILURE() << "required tool missing: zbarimg (zbar-tools)";
     }
 }
 

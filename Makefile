@@ -1,4 +1,5 @@
-# Thin wrapper over CMake: `make demo` and `make test` do everything on a fresh machine.
+# Thin wrapper over CMake: `make demo` and `make test` do everything on a fresh machine once
+# `make deps` (as root) has installed what the build and the tests use.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -6,23 +7,32 @@ CORPUS_DIR ?= $(abspath ../shared/corpus)
 CMAKE_FLAGS ?=
 
 # Given on every configure run, the empty value included: CMake keeps a cache entry until it is set
-# again, so a setting left out would silently keep the one of an earlier run.
-CORPUS_FLAG = -DBRENMOORWICK_CORPUS_DIR=$(if $(wildcard $(CORPUS_DIR)),$(CORPUS_DIR),)
+# again, so a setting left out would silently keep the one of an earlier run. A folder that is not
+# there is given too: the build then leaves the corpus out, and a test that requires it names it.
+CORPUS_FLAG = -DBRENMOORWICK_CORPUS_DIR=$(CORPUS_DIR)
 
-.PHONY: all build demo test test-sanitize bench fuzz format format-check clean \
+.PHONY: all deps build demo test test-sanitize bench fuzz format format-check clean \
         test-ffi test-windows test-ffi-tsan test-ffi-valgrind test-ffi-downstream
 
 all: build
 
+# Every Debian package of .ci/packages, the list CI installs too. Needs root.
+deps:
+	.ci/install-packages
+
 # Configures on every run (quick when nothing changed), so that CORPUS_DIR and CMAKE_FLAGS given
 # after the first build take effect.
+CONFIGURE = cmake -S . -B $(BUILD_DIR) $(CORPUS_FLAG) $(CMAKE_FLAGS)
 build:
-	cmake -S . -B $(BUILD_DIR) $(CORPUS_FLAG) $(CMAKE_FLAGS)
+	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The main road on the built-in XRechnung example: write it, turn it into CII XML, validate that,
-# and issue it as a hybrid PDF/A-3b invoice.
-demo: build
+# and issue it as a hybrid PDF/A-3b invoice. Only the program is built: the tests, the benchmarks
+# and the C library wait for `make test`, so that a first result comes soon.
+demo:
+	$(CONFIGURE)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target brenmoorwick-cli
 	$(BUILD_DIR)/cli/brenmoorwick-cli preset b2g_xrechnung -o $(BUILD_DIR)/example.json
 	$(BUILD_DIR)/cli/brenmoorwick-cli convert $(BUILD_DIR)/example.json --to cii -o $(BUILD_DIR)/example.xml
 	$(BUILD_DIR)/cli/brenmoorwick-cli validate $(BUILD_DIR)/example.xml

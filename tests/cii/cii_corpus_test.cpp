@@ -38,11 +38,8 @@ std::string schema_errors(const std::string& xml) {
     return status == 0 ? std::string() : output;
 }
 
-#define SKIP_WITHOUT_CORPUS() \
-    if (CORPUS.empty()) GTEST_SKIP() << "no corpus configured"
-
 TEST(CiiCorpus, EveryFileReadsAndSurvivesWriteAndRead) {
-    SKIP_WITHOUT_CORPUS();
+    BRENMOORWICK_REQUIRE_CORPUS();
     std::vector<fs::path> files = corpus_cii_files();
     ASSERT_FALSE(files.empty());
     for (const fs::path& file : files) {
@@ -59,7 +56,7 @@ TEST(CiiCorpus, EveryFileReadsAndSurvivesWriteAndRead) {
 }
 
 TEST(CiiCorpus, WrittenDocumentsMatchTheSchema) {
-    SKIP_WITHOUT_CORPUS();
+    BRENMOORWICK_REQUIRE_CORPUS();
     BRENMOORWICK_REQUIRE_TOOL("xmllint --version", "xmllint (libxml2-utils)");
     // The judge must be able to say no: a type code before the document number is out of order.
     std::string misordered = write_cii(preset_b2b_de());

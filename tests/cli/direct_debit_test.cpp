@@ -39,7 +39,7 @@ std::string run(const std::string& args, int* status) {
 class DirectDebit : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (std::string(BRENMOORWICK_CORPUS_DIR).empty()) GTEST_SKIP() << "no corpus";
+        BRENMOORWICK_REQUIRE_CORPUS();
         dir_ = fs::path(::testing::TempDir()) / ("direct-debit-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
     }

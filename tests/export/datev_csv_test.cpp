@@ -214,7 +214,7 @@ TEST(DatevCsv, PythonCsvReaderReadsEveryExport) {
         invoices.push_back(invoice);
     }
     std::string corpus = BRENMOORWICK_CORPUS_DIR;
-    if (!corpus.empty()) {
+    if (BRENMOORWICK_CORPUS_FOUND()) {
         for (const char* folder : {"/samples/cii", "/samples/ubl", "/samples/pdf"}) {
             for (const auto& entry : std::filesystem::directory_iterator(corpus + folder)) {
                 Result<ParsedInput> parsed = parse_any(testing::read_file(entry.path().string()));

@@ -118,7 +118,7 @@ const Lost LOST[] = {
 };
 
 TEST(ConversionLimits, EachGroupThatIsNotCarriedIsNamedByOneCorpusFile) {
-    if (std::string(BRENMOORWICK_CORPUS_DIR).empty()) GTEST_SKIP() << "no corpus";
+    BRENMOORWICK_REQUIRE_CORPUS();
     for (const Lost& lost : LOST) {
         SCOPED_TRACE(std::string(lost.group) + " in " + lost.file);
         const std::string input = corpus_file(lost.file);
@@ -139,7 +139,7 @@ TEST(ConversionLimits, EachGroupThatIsNotCarriedIsNamedByOneCorpusFile) {
 // Canonical JSON has no place for line allowances and charges: a route through it loses them,
 // while a direct conversion keeps them.
 TEST(ConversionLimits, LineAllowancesDoNotPassThroughJson) {
-    if (std::string(BRENMOORWICK_CORPUS_DIR).empty()) GTEST_SKIP() << "no corpus";
+    BRENMOORWICK_REQUIRE_CORPUS();
     const std::string input = corpus_file("cii/cen__CII_business_example_01.xml");
     Result<ParsedInput> parsed = parse_any(input);
     ASSERT_TRUE(parsed.ok());
@@ -159,7 +159,7 @@ namespace {
 
 // CII has room for one preceding invoice: a UBL document that names several keeps the first.
 TEST(ConversionLimits, CiiKeepsOnePrecedingInvoice) {
-    if (std::string(BRENMOORWICK_CORPUS_DIR).empty()) GTEST_SKIP() << "no corpus";
+    BRENMOORWICK_REQUIRE_CORPUS();
     const std::string input = corpus_file("ubl/cen-testfiles__CreditNote-Max_content.xml");
     EXPECT_GT(count_elements(input, "BillingReference"), 1u);
     EXPECT_EQ(count_elements(convert(input, "cii"), "InvoiceReferencedDocument"), 1u);

@@ -52,14 +52,8 @@ InputFormat expected_format(const Sample& sample) {
 // Files that cannot be read, and why.
 const std::map<std::string, std::string> UNREADABLE = {};
 
-// The corpus lives outside the repository; without it these tests are skipped.
-#define REQUIRE_CORPUS()                                                               \
-    do {                                                                               \
-        if (std::string(BRENMOORWICK_CORPUS_DIR).empty()) GTEST_SKIP() << "no corpus"; \
-    } while (0)
-
 TEST(CorpusInput, EveryFileIsReadWithItsFormat) {
-    REQUIRE_CORPUS();
+    BRENMOORWICK_REQUIRE_CORPUS();
     const std::vector<Sample> samples = all_samples();
     ASSERT_FALSE(samples.empty());
     for (const Sample& sample : samples) {
@@ -80,7 +74,7 @@ TEST(CorpusInput, EveryFileIsReadWithItsFormat) {
 }
 
 TEST(CorpusInput, ProgramValidatesEveryFile) {
-    REQUIRE_CORPUS();
+    BRENMOORWICK_REQUIRE_CORPUS();
     // One shell runs the program on every file; each summary is followed by its exit status.
     std::vector<std::string> paths;
     std::string list;
@@ -131,7 +125,7 @@ const std::map<std::string, std::string> VERDICT_DIFFERENCES = {
 };
 
 TEST(CorpusVerdicts, AgreeWithTheOfficialRuleSetsOnSharedRules) {
-    REQUIRE_CORPUS();
+    BRENMOORWICK_REQUIRE_CORPUS();
     for (const Sample& sample : manifest("samples.tsv", 1)) {
         // Columns: en16931 (10), xrechnung (11), fatal_rules (14).
         if (sample.columns.size() < 11 || sample.columns[10] == "skipped") continue;

@@ -31,6 +31,8 @@ namespace fs = std::filesystem;
 
 const std::string CORPUS = BRENMOORWICK_CORPUS_DIR;
 const std::string SAXON = "/usr/share/java/Saxon-HE.jar";
+// Without its performance data a JVM leaves no /tmp/hsperfdata_<user> folder behind.
+const std::string JAVA = "java -XX:-UsePerfData";
 const std::string FIXTURES = BRENMOORWICK_SOURCE_DIR "/tests/fixtures/invoices";
 
 // One invoice to convert: a corpus file, or an example invoice as canonical JSON.
@@ -195,7 +197,7 @@ class OfficialRules : public ::testing::Test {
     }
 
     void SetUp() override {
-        if (CORPUS.empty()) GTEST_SKIP() << "no corpus (the schemas and rules come with it)";
+        BRENMOORWICK_REQUIRE_CORPUS();  // the schemas and rules come with it
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         if (BRENMOORWICK_SANITIZED && name.rfind("ConversionAddsNoFatal", 0) == 0) {
             GTEST_SKIP() << "the official rules run in the normal build only";
@@ -250,7 +252,7 @@ class OfficialRules : public ::testing::Test {
                     const auto& [set, stylesheet] = sets[i];
                     int status = 0;
                     const std::string output = testing::run_command(
-                        "java -cp '" + SAXON + "' net.sf.saxon.Transform -s:'" +
+                        JAVA + " -cp '" + SAXON + "' net.sf.saxon.Transform -s:'" +
                             (work_ / "in" / set).string() + "' -xsl:'" + CORPUS + "/schematron/" +
                             stylesheet + "' -o:'" + (work_ / "svrl" / set).string() + "' 2>&1",
                         "", &status);
@@ -359,7 +361,7 @@ TEST_F(OfficialRules, ConvertedDocumentsMatchTheSchemas) {
 }
 
 TEST_F(OfficialRules, ConversionAddsNoFatalEn16931Assertion) {
-    BRENMOORWICK_REQUIRE_TOOL("test -r " + SAXON + " && java -version",
+    BRENMOORWICK_REQUIRE_TOOL("test -r " + SAXON + " && " + JAVA + " -version",
                               "Saxon-HE (libsaxonhe-java)");
     ASSERT_EQ(run_rules({{"orig-cii", "en16931-cii.xslt"},
                          {"out-ubl", "en16931-ubl.xslt"},
@@ -370,7 +372,7 @@ TEST_F(OfficialRules, ConversionAddsNoFatalEn16931Assertion) {
 }
 
 TEST_F(OfficialRules, ConversionAddsNoFatalXRechnungAssertion) {
-    BRENMOORWICK_REQUIRE_TOOL("test -r " + SAXON + " && java -version",
+    BRENMOORWICK_REQUIRE_TOOL("test -r " + SAXON + " && " + JAVA + " -version",
                               "Saxon-HE (libsaxonhe-java)");
     ASSERT_EQ(run_rules({{"xr-orig-cii", "xrechnung-cii.xslt"},
                          {"xr-out-ubl", "xrechnung-ubl.xslt"},

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -42,9 +41,8 @@ struct PageCase {
 // itself is requested.
 TEST(RenderHtmlBrowser, PresetPagesInChromium) {
     BRENMOORWICK_REQUIRE_TOOL("command -v chromium", "chromium");
-    const fs::path dir =
-        fs::path(::testing::TempDir()) / ("html-browser-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const testing::TempFolder folder("html-browser");
+    const fs::path& dir = folder.path();
 
     std::vector<PageCase> pages;
     const std::pair<const char*, Invoice> presets[] = {
@@ -136,9 +134,9 @@ TEST(RenderHtmlBrowser, PresetPagesInChromium) {
         const std::string decoded = testing::run_command(
             "zbarimg -q --raw -Sbinary '" + screenshot + "' 2>/dev/null", "", &status);
         EXPECT_EQ(decoded, epc_payload(preset_b2b_de()).value());
+    } else if (testing::tools_required()) {
+        ADD_FAILURE() << "required tool missing: zbarimg (zbar-tools)";
     }
-    std::printf("screenshot of the German b2b_de page: %s\n", screenshot.c_str());
-    for (const PageCase& page : pages) fs::remove(dir / (page.name + ".html"));
 }
 
 }  // namespace

@@ -308,10 +308,8 @@ TEST(ExtractXmlFromPdf, CandidateBeyondTheInflateLimitIsALimit) {
 
 // Every hybrid invoice of the corpus gives, byte for byte, the XML attachment pdfdetach saves.
 TEST(ExtractXmlFromPdf, CorpusEqualsPdfdetach) {
+    BRENMOORWICK_REQUIRE_CORPUS();
     const std::string corpus = BRENMOORWICK_CORPUS_DIR;
-    if (corpus.empty()) {
-        GTEST_SKIP() << "no corpus";
-    }
     // pdfdetach -v exits with status 99, so the probe looks at what it prints.
     BRENMOORWICK_REQUIRE_TOOL("pdfdetach -v 2>&1 | grep -q 'pdfdetach version'",
                               "pdfdetach (poppler-utils)");

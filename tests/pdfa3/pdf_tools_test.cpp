@@ -161,7 +161,7 @@ TEST_F(PdfTools, PresetsInBothLanguages) {
 }
 
 TEST_F(PdfTools, CorpusInvoices) {
-    if (CORPUS.empty()) GTEST_SKIP() << "BRENMOORWICK_CORPUS_DIR not set";
+    BRENMOORWICK_REQUIRE_CORPUS();
     REQUIRE_PDF_TOOLS();
     const char* files[] = {
         "samples/cii/cen__CII_example2.xml",
@@ -360,7 +360,7 @@ TEST_F(PdfTools, PageShowsTextsOnOneLineAndClearOfEachOther) {
     expect_position_numbers_clear(bbox);
     EXPECT_TRUE(has(bbox, ">12345.</word>")) << bbox;  // was "1234.": now drawn smaller instead
 
-    if (CORPUS.empty()) return;
+    if (!BRENMOORWICK_CORPUS_FOUND()) return;
     for (const char* file : {"samples/cii/kosit-ts-standard__01.05a-INVOICE_uncefact.xml",
                              "samples/ubl/kosit-ts-standard__01.05a-INVOICE_ubl.xml"}) {
         SCOPED_TRACE(file);
@@ -405,7 +405,7 @@ TEST_F(PdfTools, PositionNumbersShowWholeAndApart) {
     }
 
     // The ten-digit numbers of this file differ from their fifth digit on.
-    if (CORPUS.empty()) return;
+    if (!BRENMOORWICK_CORPUS_FOUND()) return;
     Result<ParsedInput> parsed = parse_any(
         testing::read_file(CORPUS + "/samples/ubl/kosit-ts-standard__01.06a-INVOICE_ubl.xml"));
     ASSERT_TRUE(parsed.ok());
@@ -430,7 +430,7 @@ TEST_F(PdfTools, CutTextsEndInAMark) {
     ASSERT_TRUE(has(fits, "ZAHLUNGSINFORMATIONEN (SEPA)\n")) << fits;
     EXPECT_FALSE(has(fits, "\xE2\x80\xA6")) << fits;
 
-    if (CORPUS.empty()) return;
+    if (!BRENMOORWICK_CORPUS_FOUND()) return;
     Result<ParsedInput> parsed =
         parse_any(testing::read_file(CORPUS + "/samples/cii/zfc__EN16931_Miete.cii.xml"));
     ASSERT_TRUE(parsed.ok());

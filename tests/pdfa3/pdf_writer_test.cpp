@@ -380,8 +380,8 @@ TEST(BuildPdf, LongInfoStringsStayWithinTheStringLimit) {
 
 // Whatever a real invoice holds, its PDF reads back as the same invoice as its CII.
 TEST(BuildPdf, WholeCorpusReadsBack) {
+    BRENMOORWICK_REQUIRE_CORPUS();
     const std::string corpus = BRENMOORWICK_CORPUS_DIR;
-    if (corpus.empty()) GTEST_SKIP() << "BRENMOORWICK_CORPUS_DIR not set";
     std::size_t checked = 0;
     for (const char* folder : {"samples/cii", "samples/ubl", "samples/pdf"}) {
         for (const auto& entry : std::filesystem::directory_iterator(corpus + "/" + folder)) {

@@ -1,6 +1,7 @@
 #include "support/test_support.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/ptrace.h>
@@ -21,6 +22,22 @@ namespace brenmoorwick::testing {
 bool tools_required() {
     const char* value = std::getenv("BRENMOORWICK_REQUIRE_TOOLS");
     return value != nullptr && std::string(value) == "1";
+}
+
+std::string corpus_missing(std::string_view found, std::string_view wanted) {
+    if (!found.empty()) return "";
+    if (wanted.empty()) {
+        return "no folder given (BRENMOORWICK_CORPUS_DIR; make gives ../shared/corpus beside the "
+               "checkout)";
+    }
+    return std::string(wanted) + " is not there";
+}
+
+bool corpus_found(std::string_view found, std::string_view wanted) {
+    const std::string missing = corpus_missing(found, wanted);
+    if (!missing.empty() && tools_required())
+        ADD_FAILURE() << "required corpus missing: " << missing;
+    return missing.empty();
 }
 
 bool own_mount_namespace() {
@@ -144,6 +161,17 @@ std::string read_file(const std::string& path) {
     std::ostringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
+}
+
+TempFolder::TempFolder(const std::string& prefix)
+    : path_(std::filesystem::path(::testing::TempDir()) /
+            (prefix + "-" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(path_);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
 std::string run_command(const std::string& command, std::string_view input, int* exit_status) {

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,11 +21,33 @@ std::string run_command(const std::string& command, std::string_view input, int*
 
 bool tools_required();
 
+// Why the shared corpus of real invoices cannot be read, naming the folder the build was given
+// (`wanted`); empty when the build found it (`found`, the folder the tests read).
+std::string corpus_missing(std::string_view found, std::string_view wanted);
+
+// For the part of a test that reads the corpus: false without it, which is a failure naming the
+// folder when tools are required.
+bool corpus_found(std::string_view found, std::string_view wanted);
+
 // Gives this test process mounts of its own, once: a mount it makes ends with the process,
 // however the test ends, and no other process sees it. False without the right to.
 bool own_mount_namespace();
 
 std::string read_file(const std::string& path);
+
+// A folder of the test's own in the temporary folder, `<prefix>-<pid>`, removed with all it holds
+// when the test ends, a failed assertion that ends it early included.
+class TempFolder {
+  public:
+    explicit TempFolder(const std::string& prefix);
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder();
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
 
 // What a program run without a shell left: its exit status (128 + the signal that ended it) and
 // its two output streams.
@@ -76,3 +99,20 @@ std::string zlib_fixed_huffman(std::string_view data, std::size_t repeats = 0);
             GTEST_SKIP() << "tool missing: " << (what);        \
         }                                                      \
     } while (0)
+
+// Skips a test that reads the shared corpus when the build found none, or fails it, naming the
+// folder, when tools are required: the corpus is what the tests compare with, as a tool is.
+#define BRENMOORWICK_REQUIRE_CORPUS()                                               \
+    do {                                                                            \
+        const std::string missing_corpus = ::brenmoorwick::testing::corpus_missing( \
+            BRENMOORWICK_CORPUS_DIR, BRENMOORWICK_CORPUS_WANTED);                   \
+        if (!missing_corpus.empty()) {                                              \
+            if (::brenmoorwick::testing::tools_required()) {                        \
+                FAIL() << "required corpus missing: " << missing_corpus;            \
+            }                                                                       \
+            GTEST_SKIP() << "no corpus: " << missing_corpus;                        \
+        }                                                                           \
+    } while (0)
+
+#define BRENMOORWICK_CORPUS_FOUND() \
+    ::brenmoorwick::testing::corpus_found(BRENMOORWICK_CORPUS_DIR, BRENMOORWICK_CORPUS_WANTED)

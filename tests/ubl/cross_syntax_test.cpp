@@ -78,6 +78,7 @@ Invoice ubl_after_cii(Invoice invoice) {
 }
 
 TEST(CrossSyntax, CiiCorpusInvoicesWrittenAsUbl) {
+    BRENMOORWICK_REQUIRE_CORPUS();
     const std::vector<std::filesystem::path> files = corpus_files("samples/cii");
     if (files.empty()) GTEST_SKIP() << "no corpus";
     for (const std::filesystem::path& file : files) {
@@ -91,6 +92,7 @@ TEST(CrossSyntax, CiiCorpusInvoicesWrittenAsUbl) {
 }
 
 TEST(CrossSyntax, UblCorpusInvoicesWrittenAsCii) {
+    BRENMOORWICK_REQUIRE_CORPUS();
     const std::vector<std::filesystem::path> files = corpus_files("samples/ubl");
     if (files.empty()) GTEST_SKIP() << "no corpus";
     for (const std::filesystem::path& file : files) {
@@ -108,8 +110,8 @@ TEST(CrossSyntax, UblCorpusInvoicesWrittenAsCii) {
 // A Swedish bank giro number is no IBAN and must not be written as one; an IBAN that a CII
 // document gives as a proprietary account number is written as the IBAN it is.
 TEST(CrossSyntax, AccountNumbersKeepTheirKindInCii) {
+    BRENMOORWICK_REQUIRE_CORPUS();
     const std::string corpus = BRENMOORWICK_CORPUS_DIR;
-    if (corpus.empty()) GTEST_SKIP() << "no corpus";
     auto account_of = [](const std::string& cii) {
         const XmlDocument document = parse_xml(cii).value();
         const XmlElement* account = document.root().child_by_path(

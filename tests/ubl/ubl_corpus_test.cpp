@@ -23,6 +23,7 @@ using testing::corpus_files;
 using testing::read_file;
 
 TEST(UblCorpus, EveryFileReadsAndSurvivesWritingAndReadingAgain) {
+    BRENMOORWICK_REQUIRE_CORPUS();
     const std::vector<std::filesystem::path> files = corpus_files("samples/ubl");
     if (files.empty()) GTEST_SKIP() << "no corpus";
     for (const std::filesystem::path& file : files) {
@@ -50,8 +51,8 @@ std::string schema_complaints(const std::vector<WrittenDocument>& documents,
 
 TEST(UblCorpus, WrittenDocumentsValidateAgainstTheOfficialSchemas) {
     BRENMOORWICK_REQUIRE_TOOL("xmllint --version", "xmllint (libxml2-utils)");
+    BRENMOORWICK_REQUIRE_CORPUS();  // the schemas come with it
     const std::string corpus = BRENMOORWICK_CORPUS_DIR;
-    if (corpus.empty()) GTEST_SKIP() << "no corpus (the schemas come with it)";
 
     std::vector<std::pair<std::string, Invoice>> invoices = {
         {"preset b2b_de", preset_b2b_de()},

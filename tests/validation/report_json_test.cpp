@@ -79,7 +79,8 @@ TEST(ReportToJson, ReadsBackWithPython) {
         "  line=' "
         "'.join([f['rule_id'],f['severity'],f['bt_field'],f['message_en'],f['message_de']])\n"
         "  sys.stdout.buffer.write((line+'\\n').encode('utf-8'))\n";
-    const std::string script_path = ::testing::TempDir() + "report_json_read.py";
+    const testing::TempFolder folder("report-json");
+    const std::string script_path = (folder.path() / "read.py").string();
     {
         std::ofstream file(script_path);
         file << script;

@@ -71,7 +71,7 @@ std::vector<std::string> corpus_files() {
 
 // Every real CII and UBL file parses, and its tree agrees element by element with expat's.
 TEST(XmlCorpus, TreesAgreeWithExpat) {
-    if (std::string(BRENMOORWICK_CORPUS_DIR).empty()) GTEST_SKIP() << "no corpus";
+    BRENMOORWICK_REQUIRE_CORPUS();
     BRENMOORWICK_REQUIRE_TOOL("/usr/bin/python3 -c 'import xml.parsers.expat'", "python3 expat");
     std::vector<std::string> files = corpus_files();
     ASSERT_FALSE(files.empty());

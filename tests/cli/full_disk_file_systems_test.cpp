@@ -361,6 +361,45 @@ TEST(CliOutputFileSystems, AShorterResultClonedInLeavesNoFilePartNewPartOld) {
     report_skipped(setup.skipped);
 }
 
+// ext3 keeps files without extents, where the system sets no room aside, but cutting a file there
+// frees its blocks, as on ext4: a hard-linked file whose result fits once it is cut is written, as
+// the shell's `>` writes it, though the free room alone would not hold the whole result.
+TEST(CliOutputFileSystems, WhereNoRoomCanBeSetAsideOnExt3AFileThatFitsOnceCutIsWritten) {
+    Runners setup = set_up();
+    if (!setup.usable) {
+        report_skipped(setup.skipped);
+        GTEST_SKIP() << setup.skipped.back();
+    }
+    Scratch scratch;
+    const std::vector<Input> inputs = make_inputs(scratch, {700000});
+    Mounted mounted =
+        mount_file_system({"ext3", "ext3", "mkfs.ext3 -q -m 0 -b 4096", off_t{32} << 20}, scratch);
+    if (!mounted.failure.empty()) {
+        if (testing::tools_required()) ADD_FAILURE() << "required: " << mounted.failure;
+        setup.skipped.push_back(mounted.failure);
+        report_skipped(setup.skipped);
+        GTEST_SKIP() << mounted.failure;
+    }
+    struct Row {
+        const char* name;
+        Case shape;
+    };
+    const Row rows[] = {
+        {"a longer result", {300 * KB, Shape::Plain, 500 * KB, inputs[0]}},
+        {"a shorter result over holes", {1340 * KB, Shape::WithHole, 600 * KB, inputs[0]}},
+    };
+    int case_number = 0;
+    for (const Runner& runner : setup.runners) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + ", as " + runner.name);
+            const fs::path folder = mounted.at / ("case-" + std::to_string(case_number++));
+            run_case(*mounted.disk, {folder, folder}, runner, row.shape, Outcome::Written,
+                     "ext3: no reflink", setup.skipped);
+        }
+    }
+    report_skipped(setup.skipped);
+}
+
 // A hard-linked file on btrfs, bind-mounted over a file in a folder of a full ext4: an anonymous
 // file made in the folder lands on the ext4, where it proves nothing of the room on the btrfs and
 // no clone reaches the file. A result that fits the btrfs is written, and the ext4 keeps its

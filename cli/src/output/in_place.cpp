@@ -273,11 +273,13 @@ int write_in_place(int fd, int folder, const struct stat& file, std::string_view
     if (in_place) {
         const int room = reserve_room(fd, file, bytes.size());
         if (room == 0) return write_over(fd, file, bytes);
-        if (room != CANNOT_RESERVE) return room;
+        // Cutting frees the file's blocks here (a file without extents on ext3 takes no room set
+        // aside): a copy would ask for room that the cut gives, and refuse a write that fits.
+        return room == CANNOT_RESERVE ? cut_and_write(fd, bytes) : room;
     }
     const int copied = write_by_copy(fd, folder, file, bytes);
     if (copied != CANNOT_CLONE) return copied;
-    if (in_place || room_holds(fd, bytes.size())) return cut_and_write(fd, bytes);
+    if (room_holds(fd, bytes.size())) return cut_and_write(fd, bytes);
     return ENOSPC;
 }
 

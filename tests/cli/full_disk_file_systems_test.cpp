@@ -53,7 +53,7 @@ void put_old_file(const fs::path& path, std::size_t size, std::size_t hole_from,
 
 // Root's old file in root's 0755 folder, writable by all: a user may write it, but make no file
 // beside it.
-enum class Shape { Plain, WithHole, SharedWithCopy, SharedInRootsFolder };
+enum class Shape { Plain, WithHole, SharedWithCopy, SharedInRootsFolder, InRootsFolder };
 enum class Outcome { Written, Refused, OldOrNew };
 
 // What `parse` reads and writes.
@@ -88,7 +88,7 @@ struct Place {
 // behind. A case that needs a reflink where none can be made is added to `skipped` as `why`.
 void run_case(TestDisk& disk, const Place& place, const Runner& runner, const Case& row,
               Outcome outcome, const std::string& why, std::vector<std::string>& skipped) {
-    const bool roots = row.shape == Shape::SharedInRootsFolder;
+    const bool roots = row.shape == Shape::SharedInRootsFolder || row.shape == Shape::InRootsFolder;
     const uid_t owner = roots ? 0 : runner.uid;
     const gid_t group = roots ? 0 : runner.gid;
     make_folder(place.folder, 0755, owner, group);
@@ -99,7 +99,7 @@ void run_case(TestDisk& disk, const Place& place, const Runner& runner, const Ca
     put_old_file(out, row.old_size, holed ? 64 * KB : row.old_size,
                  holed ? row.old_size - 64 * KB : row.old_size, owner, group, roots ? 0666 : 0644);
     fs::create_hard_link(out, other);
-    if (row.shape == Shape::SharedWithCopy || roots) {
+    if (row.shape == Shape::SharedWithCopy || row.shape == Shape::SharedInRootsFolder) {
         const int from = open((place.below / "out.json").c_str(), O_RDONLY | O_CLOEXEC);
         const int to =
             open((place.below / "copy.json").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -230,6 +230,15 @@ Mounted mount_file_system(const FileSystem& file_system, const Scratch& scratch)
     return mounted;
 }
 
+// Whether the file system could be had here; else why not is noted, and fails where the tools are
+// required.
+bool usable(const Mounted& mounted, Runners& setup) {
+    if (mounted.failure.empty()) return true;
+    if (testing::tools_required()) ADD_FAILURE() << "required: " << mounted.failure;
+    setup.skipped.push_back(mounted.failure);
+    return false;
+}
+
 const FileSystem BTRFS = {"btrfs", "btrfs", "mkfs.btrfs -q", off_t{128} << 20};
 const FileSystem XFS = {"xfs", "xfs", "mkfs.xfs -q -f", off_t{300} << 20};
 // No blocks kept for root, so that root finds the disk as full as a user does.
@@ -303,11 +312,7 @@ TEST(CliOutputFileSystems, InPlaceWritesOnAFullDiskLeaveTheOldBytesOrTheWholeRes
     for (const FileSystem& file_system : file_systems) {
         SCOPED_TRACE(file_system.name);
         Mounted mounted = mount_file_system(file_system, scratch);
-        if (!mounted.failure.empty()) {
-            if (testing::tools_required()) ADD_FAILURE() << "required: " << mounted.failure;
-            setup.skipped.push_back(mounted.failure);
-            continue;
-        }
+        if (!usable(mounted, setup)) continue;
         int case_number = 0;
         for (const Runner& runner : setup.runners) {
             for (const Row& row : rows) {
@@ -338,11 +343,7 @@ TEST(CliOutputFileSystems, AShorterResultClonedInLeavesNoFilePartNewPartOld) {
     for (const FileSystem& file_system : {XFS, BTRFS}) {
         SCOPED_TRACE(file_system.name);
         Mounted mounted = mount_file_system(file_system, scratch);
-        if (!mounted.failure.empty()) {
-            if (testing::tools_required()) ADD_FAILURE() << "required: " << mounted.failure;
-            setup.skipped.push_back(mounted.failure);
-            continue;
-        }
+        if (!usable(mounted, setup)) continue;
         int case_number = 0;
         for (const Runner& runner : setup.runners) {
             for (std::size_t free_room = copy_size - 7 * BLOCK; free_room <= copy_size + 6 * BLOCK;
@@ -355,6 +356,51 @@ TEST(CliOutputFileSystems, AShorterResultClonedInLeavesNoFilePartNewPartOld) {
                 run_case(*mounted.disk, {mounted.at / folder, mounted.below / folder}, runner,
                          {1340 * KB, Shape::SharedWithCopy, free_room, inputs[0], false, 2048},
                          outcome, file_system.name + ": no reflink", setup.skipped);
+            }
+        }
+    }
+    report_skipped(setup.skipped);
+}
+
+// Where the system sets no room aside but cutting a file frees its blocks, a file whose result fits
+// once it is cut is written, as the shell's `>` writes it, though the free room alone would not
+// hold the whole result: ext3's files without extents, and ramfs, which counts no free room at all
+// (a user there may write root's file in root's folder, but make no copy beside it).
+TEST(CliOutputFileSystems, WhereNoRoomCanBeSetAsideAFileThatFitsOnceCutIsWritten) {
+    Runners setup = set_up();
+    if (!setup.usable) {
+        report_skipped(setup.skipped);
+        GTEST_SKIP() << setup.skipped.back();
+    }
+    Scratch scratch;
+    const std::vector<Input> inputs = make_inputs(scratch, {700000});
+    struct Row {
+        const char* name;
+        Case shape;
+    };
+    struct Disk {
+        FileSystem file_system;
+        std::vector<Row> rows;
+    };
+    const Disk disks[] = {
+        {{"ext3", "ext3", "mkfs.ext3 -q -m 0 -b 4096", off_t{32} << 20},
+         {{"a longer result", {300 * KB, Shape::Plain, 500 * KB, inputs[0]}},
+          {"a shorter result over holes", {1340 * KB, Shape::WithHole, 600 * KB, inputs[0]}}}},
+        {{"ramfs", "ramfs", "", 0},
+         {{"a longer result", {300 * KB, Shape::Plain, 0, inputs[0]}},
+          {"root's file in root's folder", {300 * KB, Shape::InRootsFolder, 0, inputs[0]}}}},
+    };
+    for (const Disk& disk : disks) {
+        SCOPED_TRACE(disk.file_system.name);
+        Mounted mounted = mount_file_system(disk.file_system, scratch);
+        if (!usable(mounted, setup)) continue;
+        int case_number = 0;
+        for (const Runner& runner : setup.runners) {
+            for (const Row& row : disk.rows) {
+                SCOPED_TRACE(std::string(row.name) + ", as " + runner.name);
+                const fs::path folder = mounted.at / ("case-" + std::to_string(case_number++));
+                run_case(*mounted.disk, {folder, folder}, runner, row.shape, Outcome::Written,
+                         disk.file_system.name + ": no reflink", setup.skipped);
             }
         }
     }

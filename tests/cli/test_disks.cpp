@@ -12,9 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string>
 #include <system_error>
 
 #include "cli/target_files.hpp"
@@ -81,7 +83,20 @@ void TestDisk::fill_until(std::uint64_t left, std::uint64_t close_enough) {
         if (now <= left + close_enough) return;
         const int fd = open(filler(fillers_++).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_GE(fd, 0);
-        EXPECT_EQ(fallocate(fd, 0, 0, static_cast<off_t>(now - left)), 0) << std::strerror(errno);
+        const off_t wanted = static_cast<off_t>(now - left);
+        if (fallocate(fd, 0, 0, wanted) != 0) {
+            // A file without extents (ext3) takes no room set aside: zeros are written instead,
+            // a little short of the room wanted, since the blocks that map them take room too.
+            EXPECT_EQ(errno, EOPNOTSUPP) << std::strerror(errno);
+            const std::string zeros(std::size_t{1} << 20, '\0');
+            const off_t written = wanted - wanted / 128;
+            for (off_t at = 0; at < written;) {
+                const ssize_t put =
+                    pwrite(fd, zeros.data(), std::min<off_t>(written - at, zeros.size()), at);
+                if (put <= 0) break;
+                at += put;
+            }
+        }
         close(fd);
     }
 }

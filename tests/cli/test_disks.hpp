@@ -12,8 +12,8 @@ namespace brenmoorwick::testing::targets {
 
 namespace fs = std::filesystem;
 
-// A file system at `at`: a tmpfs, or what `mkfs` makes on a sparse image attached to a loop
-// device. Unmounted, detached and removed when it goes.
+// A file system at `at`: a tmpfs (or a ramfs), or what `mkfs` makes on a sparse image attached to a
+// loop device. Unmounted, detached and removed when it goes.
 class TestDisk {
   public:
     TestDisk(const std::string& type, const std::string& mkfs, off_t size, const fs::path& image,

@@ -101,10 +101,13 @@ int reserve_room(int fd, const struct stat& file, std::size_t size) {
 }
 
 // File systems known to write a change over the very blocks that hold the old bytes: ext2, ext3
-// and ext4 (one type), XFS, tmpfs. Room set aside there covers writing over the old bytes of a file
-// that shares no blocks. Anywhere else it may not: btrfs, bcachefs and ZFS copy on write, NILFS
-// and F2FS append to a log, and overlay, FUSE, NFS and SMB do not tell what lies beneath them.
-constexpr std::uint32_t WRITES_IN_PLACE[] = {EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC, TMPFS_MAGIC};
+// and ext4 (one type), XFS, tmpfs, ramfs. Room set aside there covers writing over the old bytes of
+// a file that shares no blocks, and cutting a file frees its blocks (ramfs sets nothing aside and
+// counts no free room at all). Anywhere else it may not: btrfs, bcachefs and ZFS copy on write,
+// NILFS and F2FS append to a log, and overlay, FUSE, NFS and SMB do not tell what lies beneath
+// them.
+constexpr std::uint32_t WRITES_IN_PLACE[] = {EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC, TMPFS_MAGIC,
+                                             RAMFS_MAGIC};
 
 // Whether a block among the file's first `length` bytes is shared with another file, as a reflink
 // copy shares them on XFS: writing over it takes a new block. What cannot be asked counts as not
@@ -273,11 +276,13 @@ int write_in_place(int fd, int folder, const struct stat& file, std::string_view
     if (in_place) {
         const int room = reserve_room(fd, file, bytes.size());
         if (room == 0) return write_over(fd, file, bytes);
-        if (room != CANNOT_RESERVE) return room;
+        // Cutting frees the file's blocks here (a file without extents on ext3 takes no room set
+        // aside): a copy would ask for room that the cut gives, and refuse a write that fits.
+        return room == CANNOT_RESERVE ? cut_and_write(fd, bytes) : room;
     }
     const int copied = write_by_copy(fd, folder, file, bytes);
     if (copied != CANNOT_CLONE) return copied;
-    if (in_place || room_holds(fd, bytes.size())) return cut_and_write(fd, bytes);
+    if (room_holds(fd, bytes.size())) return cut_and_write(fd, bytes);
     return ENOSPC;
 }
 

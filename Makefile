@@ -80,7 +80,8 @@ format-check:
 # ThreadSanitizer, under valgrind, and installed into a downstream project.
 test-ffi: test-windows test-ffi-tsan test-ffi-valgrind test-ffi-downstream
 
-# Cross-built with MinGW-w64 and run under Wine: only the library and its C clients.
+# Cross-built with MinGW-w64 and run under Wine: only the library and its C clients. Wine's server
+# keeps its folder in TMPDIR, so that folder is one in the build folder, not a leftover in /tmp.
 WINDOWS_DIR ?= build-mingw
 test-windows:
 	@start=$$(date +%s); \
@@ -90,7 +91,8 @@ test-windows:
 	      -DBRENMOORWICK_BUILD_CLI=OFF -DBRENMOORWICK_BUILD_BENCH=OFF && \
 	cmake --build $(WINDOWS_DIR) -j $(JOBS) && \
 	built=$$(date +%s) && \
-	WINEPREFIX=$(abspath $(WINDOWS_DIR))/wineprefix WINEDEBUG=-all \
+	mkdir -p $(WINDOWS_DIR)/tmp && \
+	TMPDIR=$(abspath $(WINDOWS_DIR))/tmp WINEPREFIX=$(abspath $(WINDOWS_DIR))/wineprefix WINEDEBUG=-all \
 	    ctest --test-dir $(WINDOWS_DIR) --output-on-failure --no-tests=error && \
 	end=$$(date +%s) && \
 	echo "== Windows: build $$((built - start)) s, tests under Wine $$((end - built)) s"

@@ -38,8 +38,7 @@ bool holds_only_a_start_of(int fd, std::string_view bytes) {
     }
     const std::size_t size = static_cast<std::size_t>(now.st_size);
     if (size == 0) return true;
-    const Descriptor reader(
-        ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC));
+    const Descriptor reader = reopen_for_reading(fd);
     if (reader.get() < 0) return false;
     std::string piece(std::size_t{1} << 16, '\0');
     std::size_t offset = 0;

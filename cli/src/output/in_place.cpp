@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <string>
 #include <vector>
 
 #include "io.hpp"
@@ -208,8 +207,7 @@ int clone_into(int to, int from) {
 int take_blocks(int fd, int folder, const struct stat& file, int copy, std::size_t size) {
     if (static_cast<off_t>(size) >= file.st_size) return clone_into(fd, copy);
     // A clone reads its source, and the file is open for writing only.
-    const Descriptor old_bytes(
-        ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC));
+    const Descriptor old_bytes = reopen_for_reading(fd);
     int error = 0;
     const Descriptor saved = anonymous_beside(fd, folder, file, error);
     if (old_bytes.get() < 0 || saved.get() < 0 ||

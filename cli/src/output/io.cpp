@@ -1,7 +1,10 @@
 #include "io.hpp"
 
+#include <fcntl.h>
+
 #include <climits>
 #include <cstddef>
+#include <string>
 
 namespace brenmoorwick::cli::output {
 
@@ -18,6 +21,11 @@ int write_all(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return 0;
+}
+
+Descriptor reopen_for_reading(int fd) {
+    return Descriptor(
+        ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC));
 }
 
 }  // namespace brenmoorwick::cli::output

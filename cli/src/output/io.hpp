@@ -43,4 +43,8 @@ class Descriptor {
     int fd_;
 };
 
+// The file that `fd`, open for writing only, describes, opened anew for reading through the
+// system's view of the program's descriptors; -1 where that view is not to be had.
+Descriptor reopen_for_reading(int fd);
+
 }  // namespace brenmoorwick::cli::output

@@ -162,9 +162,7 @@ struct Runners {
 Runners set_up() {
     Runners setup;
     if (geteuid() != 0 || !testing::own_mount_namespace()) {
-        const std::string why = "full file systems: not root, or no mounts of the test's own";
-        if (testing::tools_required()) ADD_FAILURE() << "required: " << why;
-        setup.skipped.push_back(why);
+        setup.skipped.push_back("full file systems: not root, or no mounts of the test's own");
         return setup;
     }
     setup.runners = testing::targets::runners(setup.skipped);
@@ -239,6 +237,21 @@ bool usable(const Mounted& mounted, Runners& setup) {
     return false;
 }
 
+// Root and a user to run each case as, with what could not be had here reported when a test ends.
+class CliOutputFileSystems : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setup = set_up();
+        if (setup.usable) return;
+        // A fatal failure, so that the test itself does not run.
+        if (testing::tools_required()) FAIL() << "required: " << setup.skipped.back();
+        GTEST_SKIP() << setup.skipped.back();
+    }
+    void TearDown() override { report_skipped(setup.skipped); }
+
+    Runners setup;
+};
+
 const FileSystem BTRFS = {"btrfs", "btrfs", "mkfs.btrfs -q", off_t{128} << 20};
 const FileSystem XFS = {"xfs", "xfs", "mkfs.xfs -q -f", off_t{300} << 20};
 // No blocks kept for root, so that root finds the disk as full as a user does.
@@ -247,12 +260,7 @@ const FileSystem EXT4 = {"ext4", "ext4", "mkfs.ext4 -q -m 0", off_t{32} << 20};
 // A file with a second name is written in place. On a nearly full disk each of its names ends
 // with all of its old bytes or the whole result, a result that fits in the file's blocks and the
 // free room is written, and a refused write leaves the room in use as it was.
-TEST(CliOutputFileSystems, InPlaceWritesOnAFullDiskLeaveTheOldBytesOrTheWholeResult) {
-    Runners setup = set_up();
-    if (!setup.usable) {
-        report_skipped(setup.skipped);
-        GTEST_SKIP() << setup.skipped.back();
-    }
+TEST_F(CliOutputFileSystems, InPlaceWritesOnAFullDiskLeaveTheOldBytesOrTheWholeResult) {
     Scratch scratch;
     // Results of about 4.5 KB, 300 KB, 690 KB and 1.37 MB.
     const std::vector<Input> inputs = make_inputs(scratch, {1400, 300000, 700000, 1370000});
@@ -324,19 +332,13 @@ TEST(CliOutputFileSystems, InPlaceWritesOnAFullDiskLeaveTheOldBytesOrTheWholeRes
             }
         }
     }
-    report_skipped(setup.skipped);
 }
 
 // A shorter result over a file that shares its blocks with a reflink copy, so that the new bytes
 // come from a copy cloned in, with the free room in 4 KB steps around the copy's size: at every
 // step each name ends all old or all new, and where the room holds the copy and what maps it, all
 // new.
-TEST(CliOutputFileSystems, AShorterResultClonedInLeavesNoFilePartNewPartOld) {
-    Runners setup = set_up();
-    if (!setup.usable) {
-        report_skipped(setup.skipped);
-        GTEST_SKIP() << setup.skipped.back();
-    }
+TEST_F(CliOutputFileSystems, AShorterResultClonedInLeavesNoFilePartNewPartOld) {
     Scratch scratch;
     const std::vector<Input> inputs = make_inputs(scratch, {300000});
     const std::size_t copy_size = (inputs[0].result.size() + BLOCK - 1) / BLOCK * BLOCK;
@@ -359,19 +361,13 @@ TEST(CliOutputFileSystems, AShorterResultClonedInLeavesNoFilePartNewPartOld) {
             }
         }
     }
-    report_skipped(setup.skipped);
 }
 
 // Where the system sets no room aside but cutting a file frees its blocks, a file whose result fits
 // once it is cut is written, as the shell's `>` writes it, though the free room alone would not
 // hold the whole result: ext3's files without extents, and ramfs, which counts no free room at all
 // (a user there may write root's file in root's folder, but make no copy beside it).
-TEST(CliOutputFileSystems, WhereNoRoomCanBeSetAsideAFileThatFitsOnceCutIsWritten) {
-    Runners setup = set_up();
-    if (!setup.usable) {
-        report_skipped(setup.skipped);
-        GTEST_SKIP() << setup.skipped.back();
-    }
+TEST_F(CliOutputFileSystems, WhereNoRoomCanBeSetAsideAFileThatFitsOnceCutIsWritten) {
     Scratch scratch;
     const std::vector<Input> inputs = make_inputs(scratch, {700000});
     struct Row {
@@ -404,30 +400,18 @@ TEST(CliOutputFileSystems, WhereNoRoomCanBeSetAsideAFileThatFitsOnceCutIsWritten
             }
         }
     }
-    report_skipped(setup.skipped);
 }
 
 // A hard-linked file on btrfs, bind-mounted over a file in a folder of a full ext4: an anonymous
 // file made in the folder lands on the ext4, where it proves nothing of the room on the btrfs and
 // no clone reaches the file. A result that fits the btrfs is written, and the ext4 keeps its
 // room.
-TEST(CliOutputFileSystems, AFileBoundIntoAFolderOfAnotherFileSystemIsWrittenWhereItLies) {
-    Runners setup = set_up();
-    if (!setup.usable) {
-        report_skipped(setup.skipped);
-        GTEST_SKIP() << setup.skipped.back();
-    }
+TEST_F(CliOutputFileSystems, AFileBoundIntoAFolderOfAnotherFileSystemIsWrittenWhereItLies) {
     Scratch scratch;
     const std::vector<Input> inputs = make_inputs(scratch, {300000, 1370000});
     Mounted btrfs = mount_file_system(BTRFS, scratch);
     Mounted ext4 = mount_file_system(EXT4, scratch);
-    for (const std::string& failure : {btrfs.failure, ext4.failure}) {
-        if (failure.empty()) continue;
-        if (testing::tools_required()) ADD_FAILURE() << "required: " << failure;
-        setup.skipped.push_back(failure);
-        report_skipped(setup.skipped);
-        GTEST_SKIP() << failure;
-    }
+    if (!usable(btrfs, setup) || !usable(ext4, setup)) GTEST_SKIP() << setup.skipped.back();
     struct Row {
         const char* name;
         std::size_t old_size;
@@ -472,7 +456,6 @@ TEST(CliOutputFileSystems, AFileBoundIntoAFolderOfAnotherFileSystemIsWrittenWher
             fs::remove_all(lies);
         }
     }
-    report_skipped(setup.skipped);
 }
 
 }  // namespace

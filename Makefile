@@ -11,7 +11,7 @@ CMAKE_FLAGS ?=
 # there is given too: the build then leaves the corpus out, and a test that requires it names it.
 CORPUS_FLAG = -DBRENMOORWICK_CORPUS_DIR=$(CORPUS_DIR)
 
-.PHONY: all deps build demo test test-sanitize bench fuzz format format-check clean \
+.PHONY: all deps build demo install test test-sanitize bench fuzz format format-check clean \
         test-ffi test-windows test-ffi-tsan test-ffi-valgrind test-ffi-downstream
 
 all: build
@@ -37,6 +37,16 @@ demo:
 	$(BUILD_DIR)/cli/brenmoorwick-cli convert $(BUILD_DIR)/example.json --to cii -o $(BUILD_DIR)/example.xml
 	$(BUILD_DIR)/cli/brenmoorwick-cli validate $(BUILD_DIR)/example.xml
 	$(BUILD_DIR)/cli/brenmoorwick-cli generate-pdf $(BUILD_DIR)/example.xml -o $(BUILD_DIR)/example.pdf
+
+# The C library, its header, its CMake package and its pkg-config file under PREFIX (the program is
+# not installed). It builds the library itself: after `make demo` the build folder holds only the
+# program, and `cmake --install` refuses a library that was never built.
+PREFIX ?= /usr/local
+install:
+	$(if $(PREFIX),,$(error PREFIX is empty: give the folder to install into, as in make install PREFIX=DIR))
+	$(CONFIGURE)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target brenmoorwick_ffi
+	cmake --install $(BUILD_DIR) --prefix $(abspath $(PREFIX))
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --no-tests=error -j $(JOBS)
@@ -117,19 +127,25 @@ test-ffi-valgrind: build
 	valgrind --quiet --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,indirect,possible \
 	    --errors-for-leak-kinds=definite,indirect,possible $(BUILD_DIR)/tests/ffi/ffi_c_api_test
 
-# Installs the library, then builds a separate project with find_package and one with pkg-config.
+# A user's road to the library: `make demo`, then `make install` in a build folder of their own,
+# then a separate project with find_package and a C file with pkg-config, the library found at run
+# time through an rpath and through LD_LIBRARY_PATH.
 DOWNSTREAM_DIR = $(abspath $(BUILD_DIR))/downstream
-test-ffi-downstream: build
+test-ffi-downstream:
 	rm -rf $(DOWNSTREAM_DIR)
-	cmake --install $(BUILD_DIR) --prefix $(DOWNSTREAM_DIR)/prefix
+	$(MAKE) --no-print-directory demo BUILD_DIR=$(DOWNSTREAM_DIR)/build
+	$(MAKE) --no-print-directory install BUILD_DIR=$(DOWNSTREAM_DIR)/build PREFIX=$(DOWNSTREAM_DIR)/prefix
 	cmake -S tests/ffi/downstream -B $(DOWNSTREAM_DIR)/cmake -DCMAKE_PREFIX_PATH=$(DOWNSTREAM_DIR)/prefix
 	cmake --build $(DOWNSTREAM_DIR)/cmake
 	$(DOWNSTREAM_DIR)/cmake/downstream
-	export PKG_CONFIG_PATH=$$(dirname $$(find $(DOWNSTREAM_DIR)/prefix -name brenmoorwick_ffi.pc)); \
+	export PKG_CONFIG_PATH=$(DOWNSTREAM_DIR)/prefix/lib/pkgconfig; \
 	cc -std=c99 -Wall -Wextra -pedantic -Werror -o $(DOWNSTREAM_DIR)/pkg-config-client \
 	    tests/ffi/downstream/main.c $$(pkg-config --cflags --libs brenmoorwick_ffi) \
 	    -Wl,-rpath,$$(pkg-config --variable=libdir brenmoorwick_ffi) && \
-	$(DOWNSTREAM_DIR)/pkg-config-client
+	$(DOWNSTREAM_DIR)/pkg-config-client && \
+	cc -std=c99 -o $(DOWNSTREAM_DIR)/plain-client tests/ffi/downstream/main.c \
+	    $$(pkg-config --cflags --libs brenmoorwick_ffi) && \
+	LD_LIBRARY_PATH=$$(pkg-config --variable=libdir brenmoorwick_ffi) $(DOWNSTREAM_DIR)/plain-client
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WINDOWS_DIR) $(TSAN_DIR)

@@ -12,7 +12,7 @@ CMAKE_FLAGS ?=
 CORPUS_FLAG = -DBRENMOORWICK_CORPUS_DIR=$(CORPUS_DIR)
 
 .PHONY: all deps build demo install test test-sanitize bench fuzz format format-check clean \
-        test-ffi test-windows test-ffi-tsan test-ffi-valgrind test-ffi-downstream
+        test-ffi test-windows test-windows-exit test-ffi-tsan test-ffi-valgrind test-ffi-downstream
 
 all: build
 
@@ -93,19 +93,32 @@ test-ffi: test-windows test-ffi-tsan test-ffi-valgrind test-ffi-downstream
 # Cross-built with MinGW-w64 and run under Wine: only the library and its C clients. Wine's server
 # keeps its folder in TMPDIR, so that folder is one in the build folder, not a leftover in /tmp.
 WINDOWS_DIR ?= build-mingw
-test-windows:
-	@start=$$(date +%s); \
-	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+WINDOWS_CONFIGURE = cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 	      -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
 	      -DBRENMOORWICK_BUILD_TESTS=OFF -DBRENMOORWICK_BUILD_FFI_TESTS=ON \
-	      -DBRENMOORWICK_BUILD_CLI=OFF -DBRENMOORWICK_BUILD_BENCH=OFF && \
+	      -DBRENMOORWICK_BUILD_CLI=OFF -DBRENMOORWICK_BUILD_BENCH=OFF
+WINE_ENV = TMPDIR=$(abspath $(WINDOWS_DIR))/tmp WINEPREFIX=$(abspath $(WINDOWS_DIR))/wineprefix \
+	   WINEDEBUG=-all
+test-windows:
+	@start=$$(date +%s); \
+	$(WINDOWS_CONFIGURE) && \
 	cmake --build $(WINDOWS_DIR) -j $(JOBS) && \
 	built=$$(date +%s) && \
 	mkdir -p $(WINDOWS_DIR)/tmp && \
-	TMPDIR=$(abspath $(WINDOWS_DIR))/tmp WINEPREFIX=$(abspath $(WINDOWS_DIR))/wineprefix WINEDEBUG=-all \
-	    ctest --test-dir $(WINDOWS_DIR) --output-on-failure --no-tests=error && \
+	$(WINE_ENV) ctest --test-dir $(WINDOWS_DIR) --output-on-failure --no-tests=error && \
 	end=$$(date +%s) && \
 	echo "== Windows: build $$((built - start)) s, tests under Wine $$((end - built)) s"
+
+# Not a test: counts under Wine, over RUNS runs of each, the exits that hang while 4 threads are
+# busy, in the library's client ("stay") and in the same exit without the library. Both hang now
+# and then, which is why test-windows runs the rounds with "wait".
+RUNS ?= 50
+test-windows-exit:
+	$(WINDOWS_CONFIGURE)
+	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target ffi_unload_client ffi_exit_busy_client
+	mkdir -p $(WINDOWS_DIR)/tmp
+	cd $(WINDOWS_DIR)/bin && $(WINE_ENV) $(abspath tests/ffi/count_exit_hangs.sh) $(RUNS) \
+	    "ffi_unload_client.exe brenmoorwick_ffi.dll 500 stay" "ffi_exit_busy_client.exe 500 4"
 
 # The library and the threads client built with clang and ThreadSanitizer.
 TSAN_DIR ?= build-tsan

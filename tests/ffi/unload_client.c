@@ -4,8 +4,10 @@
  * last, and may not grow by more than a bound: what a load allocates, an unload must give back.
  * With "stay" the library is loaded once more afterwards, and the program returns from main while
  * threads are still converting with it: the process must end cleanly (and, as valgrind can
- * tell, with the library still holding what those threads may use).
- *   unload_client <library file> <rounds> [stay]
+ * tell, with the library still holding what those threads may use). With "wait" the same threads
+ * each make one job and then wait, their messages held, while the program returns from main: the
+ * exit meets them in no lock (see the Windows tests in CMakeLists.txt).
+ *   unload_client <library file> <rounds> [stay|wait]
  * Exit status 0 when every check holds. */
 #include "library_by_name.h"
 
@@ -56,28 +58,74 @@ static int convert_once(void) {
 }
 
 static volatile int job_ok;
-/* Handed to a thread that is to convert until the process ends. */
-static int forever;
+
+/* What a thread does after its first job. */
+enum After { END, CONVERT_ON, WAIT };
+static enum After after_job[] = {END, CONVERT_ON, WAIT};
+
+/* The threads of "wait" that made their job, and those of them whose job did as expected. They
+ * then wait for what never comes: on Windows an event no one sets (a wait in the system, not on
+ * an address as a condition variable's), elsewhere a condition no one signals. */
+#ifdef _WIN32
+static HANDLE never;
+static volatile LONG waiting;
+static volatile LONG waiting_ok;
+#else
+static pthread_mutex_t waiting_lock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t never = PTHREAD_COND_INITIALIZER;
+static int waiting;
+static int waiting_ok;
+#endif
+
+static void job(const enum After* after) {
+    int ok;
+    do {
+        ok = convert_once();
+        job_ok = ok;
+    } while (*after == CONVERT_ON);
+    if (*after != WAIT) return;
+#ifdef _WIN32
+    if (ok) InterlockedIncrement(&waiting_ok);
+    InterlockedIncrement(&waiting);
+    for (;;) WaitForSingleObject(never, INFINITE);
+#else
+    pthread_mutex_lock(&waiting_lock);
+    if (ok) ++waiting_ok;
+    ++waiting;
+    for (;;) pthread_cond_wait(&never, &waiting_lock);
+#endif
+}
 
 #ifdef _WIN32
-static DWORD WINAPI run_job(LPVOID stay) {
-    do {
-        job_ok = convert_once();
-    } while (stay != NULL);
+static DWORD WINAPI run_job(LPVOID after) {
+    job(after);
     return 0;
 }
 #else
-static void* run_job(void* stay) {
-    do {
-        job_ok = convert_once();
-    } while (stay != NULL);
+static void* run_job(void* after) {
+    job(after);
     return NULL;
 }
 #endif
 
-static Thread start_job(int stay) {
+/* How many threads wait; *ok is how many of them did their job as expected. */
+static int waiting_now(int* ok) {
+    int count;
+#ifdef _WIN32
+    count = (int)InterlockedCompareExchange(&waiting, 0, 0);
+    *ok = (int)InterlockedCompareExchange(&waiting_ok, 0, 0);
+#else
+    pthread_mutex_lock(&waiting_lock);
+    count = waiting;
+    *ok = waiting_ok;
+    pthread_mutex_unlock(&waiting_lock);
+#endif
+    return count;
+}
+
+static Thread start_job(enum After after) {
     Thread thread;
-    void* argument = stay ? &forever : NULL;
+    void* argument = &after_job[after];
 #ifdef _WIN32
     thread = CreateThread(NULL, 0, run_job, argument, 0, NULL);
     if (thread == NULL) {
@@ -128,7 +176,9 @@ static long heap_in_use(void) {
 int main(int argc, char** argv) {
     const char* file = argc > 1 ? argv[1] : "";
     const int rounds = argc > 2 ? atoi(argv[2]) : 1;
-    const int stay = argc > 3 && strcmp(argv[3], "stay") == 0;
+    const char* mode = argc > 3 ? argv[3] : "";
+    const int stay = strcmp(mode, "stay") == 0;
+    const int wait = strcmp(mode, "wait") == 0;
     long first = 0;
     long last = 0;
     int round;
@@ -136,7 +186,7 @@ int main(int argc, char** argv) {
     for (round = 1; round <= rounds; ++round) {
         load_library(file);
         job_ok = 0;
-        join_job(start_job(0));
+        join_job(start_job(END));
         if (!job_ok) {
             fprintf(stderr, "round %d: the conversions did not give what they should\n", round);
             return 1;
@@ -159,20 +209,33 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (stay) {
+    if (stay || wait) {
         int i;
+        int ok = 0;
+#ifdef _WIN32
+        never = CreateEventA(NULL, TRUE, FALSE, NULL);
+        if (never == NULL) {
+            fprintf(stderr, "cannot make an event\n");
+            return 1;
+        }
+#endif
         load_library(file);
         job_ok = 0;
-        for (i = 0; i < STAYING_THREADS; ++i) start_job(1);
-        /* Returns only once the threads are at work inside the library. */
-        while (!job_ok) {
+        for (i = 0; i < STAYING_THREADS; ++i) start_job(stay ? CONVERT_ON : WAIT);
+        /* Returns only once the threads are at work inside the library, or all wait. */
+        while (stay ? !job_ok : waiting_now(&ok) < STAYING_THREADS) {
 #ifdef _WIN32
             Sleep(1);
 #else
             sched_yield();
 #endif
         }
-        printf("returning from main while %d threads convert\n", STAYING_THREADS);
+        if (stay ? !job_ok : ok < STAYING_THREADS) {
+            fprintf(stderr, "the staying threads' conversions did not give what they should\n");
+            return 1;
+        }
+        printf("returning from main while %d threads %s\n", STAYING_THREADS,
+               stay ? "convert" : "wait after converting");
     }
     printf("%d rounds: all checks passed\n", rounds);
     return 0;

@@ -13,13 +13,12 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 #include "brenmoorwick/brenmoorwick.hpp"
 #include "support/test_support.hpp"
@@ -132,8 +131,8 @@ class OfficialRules : public ::testing::Test {
     static void prepare() {
         if (prepared_) return;
         prepared_ = true;
-        work_ = fs::temp_directory_path() / ("brenmoorwick-official-" + std::to_string(::getpid()));
-        fs::remove_all(work_);
+        folder_ = std::make_unique<testing::TempFolder>("brenmoorwick-official");
+        work_ = folder_->path();
         for (const char* set : {"orig-cii", "orig-ubl", "out-cii", "out-ubl"}) {
             for (const std::string prefix : {"", "xr-"}) {
                 fs::create_directories(work_ / "in" / (prefix + set));
@@ -192,9 +191,7 @@ class OfficialRules : public ::testing::Test {
         }
     }
 
-    static void TearDownTestSuite() {
-        if (!work_.empty()) fs::remove_all(work_);
-    }
+    static void TearDownTestSuite() { folder_.reset(); }
 
     void SetUp() override {
         BRENMOORWICK_REQUIRE_CORPUS();  // the schemas and rules come with it
@@ -331,6 +328,7 @@ class OfficialRules : public ::testing::Test {
     }
 
     static inline bool prepared_ = false;
+    static inline std::unique_ptr<testing::TempFolder> folder_;
     static inline fs::path work_;
     static inline std::vector<Source> sources_;
     static inline std::string setup_failures_;

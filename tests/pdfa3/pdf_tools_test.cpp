@@ -3,7 +3,6 @@
 // that apply to this file are checked piece by piece.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -59,12 +58,6 @@ std::vector<Sample> presets() {
 
 class PdfTools : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) / ("pdf-tools-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Writes the invoice's PDF and returns its path.
     std::string write(const std::string& name, const Invoice& invoice, const char* language) {
         const std::string path = (dir_ / (name + "-" + language + ".pdf")).string();
@@ -140,7 +133,8 @@ class PdfTools : public ::testing::Test {
             << "the attachment differs from write_cii";
     }
 
-    fs::path dir_;
+    const testing::TempFolder folder_{"pdf-tools"};
+    const fs::path& dir_ = folder_.path();
 };
 
 #define REQUIRE_PDF_TOOLS()                                                 \

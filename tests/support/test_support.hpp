@@ -35,8 +35,8 @@ bool own_mount_namespace();
 
 std::string read_file(const std::string& path);
 
-// A folder of the test's own in the temporary folder, `<prefix>-<pid>`, removed with all it holds
-// when the test ends, a failed assertion that ends it early included.
+// A new, empty folder of the test's own in the temporary folder, `<prefix>-<pid>-<six characters>`,
+// removed with all it holds when the test ends, a failed assertion that ends it early included.
 class TempFolder {
   public:
     explicit TempFolder(const std::string& prefix);

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/ubl.hpp"
 #include "support/test_support.hpp"
@@ -70,9 +68,8 @@ TEST(UblCorpus, WrittenDocumentsValidateAgainstTheOfficialSchemas) {
         invoices.emplace_back(file.filename().string(), std::move(invoice).value());
     }
 
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("brenmoorwick-ubl-schema-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const testing::TempFolder folder("brenmoorwick-ubl-schema");
+    const std::filesystem::path& dir = folder.path();
     std::vector<WrittenDocument> invoice_documents;
     std::vector<WrittenDocument> credit_note_documents;
     for (std::size_t i = 0; i < invoices.size(); ++i) {
@@ -97,7 +94,6 @@ TEST(UblCorpus, WrittenDocumentsValidateAgainstTheOfficialSchemas) {
             }
         }
     }
-    std::filesystem::remove_all(dir);
     EXPECT_TRUE(complaints.empty()) << complaints;
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -224,8 +223,8 @@ TEST(DatevCsv, PythonCsvReaderReadsEveryExport) {
     const testing::TempFolder folder("brenmoorwick-datev");
     const std::filesystem::path& dir = folder.path();
     for (std::size_t i = 0; i < invoices.size(); ++i) {
-        std::ofstream(dir / (std::to_string(i) + ".csv"), std::ios::binary)
-            << export_datev_csv(invoices[i]);
+        testing::write_file((dir / (std::to_string(i) + ".csv")).string(),
+                            export_datev_csv(invoices[i]));
     }
     // One line per row: the file number, then the fields, separated by unit separators.
     std::string script =

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <map>
 #include <memory>
@@ -117,7 +116,7 @@ std::string example_json(std::string_view name) {
 }
 
 void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    testing::write_file(path.string(), bytes);
 }
 
 // Converts every source once for the whole suite. Folder layout under the work directory:

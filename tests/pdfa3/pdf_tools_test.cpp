@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,7 +60,7 @@ class PdfTools : public ::testing::Test {
     // Writes the invoice's PDF and returns its path.
     std::string write(const std::string& name, const Invoice& invoice, const char* language) {
         const std::string path = (dir_ / (name + "-" + language + ".pdf")).string();
-        std::ofstream(path, std::ios::binary) << generate_pdf(invoice, language);
+        testing::write_file(path, generate_pdf(invoice, language));
         return path;
     }
 

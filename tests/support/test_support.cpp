@@ -165,6 +165,19 @@ std::string read_file(const std::string& path) {
     return buffer.str();
 }
 
+void write_file(const std::string& path, std::string_view bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+    }
+    const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
+    const int write_error = written == bytes.size() ? 0 : errno;
+    if (std::fclose(file) != 0 || write_error != 0) {
+        throw std::runtime_error("cannot write " + path + ": " +
+                                 std::strerror(write_error != 0 ? write_error : errno));
+    }
+}
+
 // The pid alone would not do: a test ended by a timeout leaves its folder, and with few pids a
 // later test process may be given the same one and find what the first left there.
 TempFolder::TempFolder(const std::string& prefix) {

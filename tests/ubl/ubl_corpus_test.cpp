@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -75,7 +74,7 @@ TEST(UblCorpus, WrittenDocumentsValidateAgainstTheOfficialSchemas) {
     for (std::size_t i = 0; i < invoices.size(); ++i) {
         const auto& [label, invoice] = invoices[i];
         const WrittenDocument document{label, dir / (std::to_string(i) + ".xml")};
-        std::ofstream(document.path, std::ios::binary) << write_ubl(invoice);
+        testing::write_file(document.path.string(), write_ubl(invoice));
         (is_credit_note(invoice) ? credit_note_documents : invoice_documents).push_back(document);
     }
     ASSERT_FALSE(credit_note_documents.empty());

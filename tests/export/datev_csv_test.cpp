@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -222,18 +220,16 @@ TEST(DatevCsv, PythonCsvReaderReadsEveryExport) {
             }
         }
     }
-    // Per process: test runs of several checkouts on one machine must not share the folder.
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("brenmoorwick-datev-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const testing::TempFolder folder("brenmoorwick-datev");
+    const std::filesystem::path& dir = folder.path();
     for (std::size_t i = 0; i < invoices.size(); ++i) {
-        std::ofstream(dir / (std::to_string(i) + ".csv"), std::ios::binary)
-            << export_datev_csv(invoices[i]);
+        testing::write_file((dir / (std::to_string(i) + ".csv")).string(),
+                            export_datev_csv(invoices[i]));
     }
     // One line per row: the file number, then the fields, separated by unit separators.
     std::string script =
         "import csv,sys,os\n"
+        "sys.stdout.reconfigure(encoding='utf-8')\n"
         "d=sys.argv[1]\n"
         "for n in sorted(os.listdir(d), key=lambda s:int(s.split('.')[0])):\n"
         "  with open(os.path.join(d,n), newline='', encoding='utf-8') as f:\n"
@@ -267,7 +263,6 @@ TEST(DatevCsv, PythonCsvReaderReadsEveryExport) {
         }
         EXPECT_EQ(rows[0].size(), 15u);
     }
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

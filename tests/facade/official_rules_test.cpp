@@ -10,16 +10,14 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 #include "brenmoorwick/brenmoorwick.hpp"
 #include "support/test_support.hpp"
@@ -118,7 +116,7 @@ std::string example_json(std::string_view name) {
 }
 
 void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    testing::write_file(path.string(), bytes);
 }
 
 // Converts every source once for the whole suite. Folder layout under the work directory:
@@ -132,8 +130,8 @@ class OfficialRules : public ::testing::Test {
     static void prepare() {
         if (prepared_) return;
         prepared_ = true;
-        work_ = fs::temp_directory_path() / ("brenmoorwick-official-" + std::to_string(::getpid()));
-        fs::remove_all(work_);
+        folder_ = std::make_unique<testing::TempFolder>("brenmoorwick-official");
+        work_ = folder_->path();
         for (const char* set : {"orig-cii", "orig-ubl", "out-cii", "out-ubl"}) {
             for (const std::string prefix : {"", "xr-"}) {
                 fs::create_directories(work_ / "in" / (prefix + set));
@@ -192,9 +190,7 @@ class OfficialRules : public ::testing::Test {
         }
     }
 
-    static void TearDownTestSuite() {
-        if (!work_.empty()) fs::remove_all(work_);
-    }
+    static void TearDownTestSuite() { folder_.reset(); }
 
     void SetUp() override {
         BRENMOORWICK_REQUIRE_CORPUS();  // the schemas and rules come with it
@@ -331,6 +327,7 @@ class OfficialRules : public ::testing::Test {
     }
 
     static inline bool prepared_ = false;
+    static inline std::unique_ptr<testing::TempFolder> folder_;
     static inline fs::path work_;
     static inline std::vector<Source> sources_;
     static inline std::string setup_failures_;

@@ -59,7 +59,7 @@ class Browser:
 
         self.proc = subprocess.Popen(
             ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
-             "--window-size=1240,1754", "--proxy-server=127.0.0.1:9",
+             "--window-size=1240,1754", "--proxy-server=127.0.0.1:9", "--disable-dev-shm-usage",
              "--user-data-dir=" + profile, "--remote-debugging-pipe", "about:blank"],
             preexec_fn=wire, close_fds=False, stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -95,31 +95,52 @@ class Browser:
                 return answer["result"]
             self.events.append(answer)
 
-    def wait_event(self, method):
+    def wait_event(self, method, **params):
+        """The first event of this method whose params hold these values."""
+        def matches(event):
+            return event.get("method") == method and all(
+                event.get("params", {}).get(k) == v for k, v in params.items())
         while True:
             for i, event in enumerate(self.events):
-                if event.get("method") == method:
+                if matches(event):
                     del self.events[i]
                     return event
             self.events.append(self._read())
 
+    def close(self):
+        """Asks the browser to end, and ends it if it will not: the pages are read by then."""
+        try:
+            self.call("Browser.close")
+            self.proc.wait(timeout=60)
+        except (SystemExit, OSError, subprocess.TimeoutExpired):
+            pass
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
 
 def main():
+    # The test reads UTF-8, whatever the locale of the machine would make of the page texts.
+    sys.stdout.reconfigure(encoding="utf-8")
     screenshot = sys.argv[1]
     pages = [os.path.abspath(p) for p in sys.argv[2:]]
     profile = tempfile.mkdtemp(prefix="brenmoorwick-chromium-")
+    browser = None
     try:
         browser = Browser(profile)
         target = browser.call("Target.createTarget", {"url": "about:blank"})["targetId"]
         session = browser.call("Target.attachToTarget",
                                {"targetId": target, "flatten": True})["sessionId"]
         browser.call("Page.enable", session=session)
+        browser.call("Page.setLifecycleEventsEnabled", {"enabled": True}, session=session)
         browser.call("Network.enable", session=session)
         for n, page in enumerate(pages):
             url = "file://" + page
             browser.events.clear()
-            browser.call("Page.navigate", {"url": url}, session=session)
-            browser.wait_event("Page.loadEventFired")
+            loader = browser.call("Page.navigate", {"url": url}, session=session)["loaderId"]
+            # The load of this navigation's document, not a late one of about:blank, which the
+            # new tab may still report after the navigation has begun.
+            browser.wait_event("Page.lifecycleEvent", loaderId=loader, name="load")
             evaluated = browser.call("Runtime.evaluate",
                                      {"expression": FACTS, "returnByValue": True},
                                      session=session)
@@ -136,9 +157,11 @@ def main():
                 with open(screenshot, "wb") as f:
                     f.write(base64.b64decode(shot["data"]))
             print(json.dumps(facts, ensure_ascii=False))
-        browser.call("Browser.close")
-        browser.proc.wait(timeout=30)
     finally:
+        # No browser is left running, whatever ended the script, and none writes to the profile
+        # while it is removed.
+        if browser is not None:
+            browser.close()
         shutil.rmtree(profile, ignore_errors=True)
 
 

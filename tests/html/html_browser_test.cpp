@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -63,11 +62,7 @@ TEST(RenderHtmlBrowser, PresetPagesInChromium) {
                           screenshot + "'";
     for (const PageCase& page : pages) {
         const std::string path = (dir / (page.name + ".html")).string();
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        const std::string html = render_html(page.invoice, page.language);
-        std::fwrite(html.data(), 1, html.size(), file);
-        std::fclose(file);
+        testing::write_file(path, render_html(page.invoice, page.language));
         command += " '" + path + "'";
     }
     int status = 0;

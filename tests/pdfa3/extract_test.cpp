@@ -314,8 +314,8 @@ TEST(ExtractXmlFromPdf, CorpusEqualsPdfdetach) {
     BRENMOORWICK_REQUIRE_TOOL("pdfdetach -v 2>&1 | grep -q 'pdfdetach version'",
                               "pdfdetach (poppler-utils)");
     namespace fs = std::filesystem;
-    const fs::path temp =
-        fs::temp_directory_path() / ("brenmoorwick-pdfdetach-" + std::to_string(::getpid()));
+    const testing::TempFolder folder("brenmoorwick-pdfdetach");
+    const fs::path temp = folder.path() / "attachments";
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(fs::path(corpus) / "samples" / "pdf")) {
         if (entry.path().extension() != ".pdf") {
@@ -345,7 +345,6 @@ TEST(ExtractXmlFromPdf, CorpusEqualsPdfdetach) {
         EXPECT_TRUE(equal) << name << ": differs from all " << attachments.size()
                            << " XML attachments";
     }
-    fs::remove_all(temp);
     EXPECT_GT(files, 0u);
 }
 

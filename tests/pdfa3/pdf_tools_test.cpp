@@ -3,11 +3,9 @@
 // that apply to this file are checked piece by piece.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,16 +57,10 @@ std::vector<Sample> presets() {
 
 class PdfTools : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) / ("pdf-tools-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Writes the invoice's PDF and returns its path.
     std::string write(const std::string& name, const Invoice& invoice, const char* language) {
         const std::string path = (dir_ / (name + "-" + language + ".pdf")).string();
-        std::ofstream(path, std::ios::binary) << generate_pdf(invoice, language);
+        testing::write_file(path, generate_pdf(invoice, language));
         return path;
     }
 
@@ -140,7 +132,8 @@ class PdfTools : public ::testing::Test {
             << "the attachment differs from write_cii";
     }
 
-    fs::path dir_;
+    const testing::TempFolder folder_{"pdf-tools"};
+    const fs::path& dir_ = folder_.path();
 };
 
 #define REQUIRE_PDF_TOOLS()                                                 \

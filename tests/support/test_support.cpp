@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -163,10 +165,31 @@ std::string read_file(const std::string& path) {
     return buffer.str();
 }
 
-TempFolder::TempFolder(const std::string& prefix)
-    : path_(std::filesystem::path(::testing::TempDir()) /
-            (prefix + "-" + std::to_string(getpid()))) {
-    std::filesystem::create_directories(path_);
+void write_file(const std::string& path, std::string_view bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+    }
+    const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
+    const int write_error = written == bytes.size() ? 0 : errno;
+    if (std::fclose(file) != 0 || write_error != 0) {
+        throw std::runtime_error("cannot write " + path + ": " +
+                                 std::strerror(write_error != 0 ? write_error : errno));
+    }
+}
+
+// The pid alone would not do: a test ended by a timeout leaves its folder, and with few pids a
+// later test process may be given the same one and find what the first left there.
+TempFolder::TempFolder(const std::string& prefix) {
+    std::string name = (std::filesystem::path(::testing::TempDir()) /
+                        (prefix + "-" + std::to_string(getpid()) + "-XXXXXX"))
+                           .string();
+    if (mkdtemp(name.data()) == nullptr) {
+        throw std::runtime_error("cannot make a folder " + name + ": " + std::strerror(errno));
+    }
+    // mkdtemp keeps the folder to its owner; a test may run the program as another user in it.
+    chmod(name.c_str(), 0755);
+    path_ = name;
 }
 
 TempFolder::~TempFolder() {
@@ -178,13 +201,26 @@ std::string run_command(const std::string& command, std::string_view input, int*
     char input_path[] = "/tmp/brenmoorwick-test-input-XXXXXX";
     int fd = mkstemp(input_path);
     if (fd < 0) throw std::runtime_error("mkstemp failed");
+    // A full temporary folder must not pass the command part of its input as if it were all.
     std::size_t written = 0;
     while (written < input.size()) {
-        ssize_t n = write(fd, input.data() + written, input.size() - written);
-        if (n <= 0) break;
+        const ssize_t n = write(fd, input.data() + written, input.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const std::string reason = n < 0 ? std::strerror(errno) : "nothing written";
+            close(fd);
+            unlink(input_path);
+            throw std::runtime_error("cannot write the input of `" + command + "` to " +
+                                     input_path + ": " + reason);
+        }
         written += static_cast<std::size_t>(n);
     }
-    close(fd);
+    if (close(fd) != 0) {
+        const std::string reason = std::strerror(errno);
+        unlink(input_path);
+        throw std::runtime_error("cannot write the input of `" + command + "` to " + input_path +
+                                 ": " + reason);
+    }
     std::string full = "(" + command + ") < " + input_path;
     FILE* pipe = popen(full.c_str(), "r");
     if (pipe == nullptr) throw std::runtime_error("popen failed");

@@ -34,9 +34,12 @@ bool corpus_found(std::string_view found, std::string_view wanted);
 bool own_mount_namespace();
 
 std::string read_file(const std::string& path);
+// Writes the whole of `bytes`, or throws naming the file and why: a full disk must not leave a
+// shorter file for the test to blame on the program.
+void write_file(const std::string& path, std::string_view bytes);
 
-// A folder of the test's own in the temporary folder, `<prefix>-<pid>`, removed with all it holds
-// when the test ends, a failed assertion that ends it early included.
+// A new, empty folder of the test's own in the temporary folder, `<prefix>-<pid>-<six characters>`,
+// removed with all it holds when the test ends, a failed assertion that ends it early included.
 class TempFolder {
   public:
     explicit TempFolder(const std::string& prefix);

@@ -4,11 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "brenmoorwick/model.hpp"
 #include "brenmoorwick/ubl.hpp"
@@ -70,15 +67,14 @@ TEST(UblCorpus, WrittenDocumentsValidateAgainstTheOfficialSchemas) {
         invoices.emplace_back(file.filename().string(), std::move(invoice).value());
     }
 
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("brenmoorwick-ubl-schema-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const testing::TempFolder folder("brenmoorwick-ubl-schema");
+    const std::filesystem::path& dir = folder.path();
     std::vector<WrittenDocument> invoice_documents;
     std::vector<WrittenDocument> credit_note_documents;
     for (std::size_t i = 0; i < invoices.size(); ++i) {
         const auto& [label, invoice] = invoices[i];
         const WrittenDocument document{label, dir / (std::to_string(i) + ".xml")};
-        std::ofstream(document.path, std::ios::binary) << write_ubl(invoice);
+        testing::write_file(document.path.string(), write_ubl(invoice));
         (is_credit_note(invoice) ? credit_note_documents : invoice_documents).push_back(document);
     }
     ASSERT_FALSE(credit_note_documents.empty());
@@ -97,7 +93,6 @@ TEST(UblCorpus, WrittenDocumentsValidateAgainstTheOfficialSchemas) {
             }
         }
     }
-    std::filesystem::remove_all(dir);
     EXPECT_TRUE(complaints.empty()) << complaints;
 }
 

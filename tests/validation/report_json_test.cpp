@@ -1,4 +1,3 @@
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -81,10 +80,7 @@ TEST(ReportToJson, ReadsBackWithPython) {
         "  sys.stdout.buffer.write((line+'\\n').encode('utf-8'))\n";
     const testing::TempFolder folder("report-json");
     const std::string script_path = (folder.path() / "read.py").string();
-    {
-        std::ofstream file(script_path);
-        file << script;
-    }
+    testing::write_file(script_path, script);
     int status = -1;
     const std::string out =
         testing::run_command("/usr/bin/python3 " + script_path, report_to_json(report), &status);

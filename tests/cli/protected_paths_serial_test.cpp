@@ -33,8 +33,8 @@ bool write_setting(const char* path, const std::string& value) {
     return std::fclose(file) == 0 && written;
 }
 
-// Both protections at one value for a scope; the machine's own values come back at its end,
-// however the test ends.
+// Both protections at one value for a scope, which no other test of the machine's then changes or
+// depends on; the machine's own values come back at its end, however the test ends.
 class Protections {
   public:
     explicit Protections(const std::string& value)
@@ -48,6 +48,11 @@ class Protections {
         EXPECT_TRUE(write_setting(PROTECTED_REGULAR, regular_));
     }
     bool set() const { return set_; }
+    // Whether both still hold the value: a process outside the tests may change them too.
+    bool still(const std::string& value) const {
+        return read_setting(PROTECTED_SYMLINKS) == value + "\n" &&
+               read_setting(PROTECTED_REGULAR) == value + "\n";
+    }
 
   private:
     static std::string read_setting(const char* path) {
@@ -57,6 +62,7 @@ class Protections {
             return "0\n";
         }
     }
+    ProtectionsLock lock_{ProtectionsLock::Changing};
     std::string symlinks_;
     std::string regular_;
     bool set_ = false;
@@ -245,6 +251,8 @@ TEST(CliProtectedPaths, OutputIsRefusedExactlyWhereTheShellIsRefused) {
                 const Tree after = tree_of(folder);
                 EXPECT_TRUE(after == expected)
                     << "differs from the shell's:" << differences(after, expected);
+                EXPECT_TRUE(protections.still(setting))
+                    << "another process changed the kernel's protections during the case";
             }
         }
     }

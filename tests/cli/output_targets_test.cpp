@@ -1,12 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -62,6 +58,7 @@ constexpr rlim_t SMALL_FILE_LIMIT = 8192;
 // names, ACL and attributes kept), or refused when the user may not write it. Every case keeps
 // the owner, the group and the mode, and leaves no stray file in the folder.
 TEST(CliOutputTargets, EachTargetIsReplacedWrittenInPlaceOrRefused) {
+    const ProtectionsLock steady(ProtectionsLock::Steady);
     const bool root = geteuid() == 0;
     std::vector<std::string> skipped;
     const std::vector<Runner> runners = testing::targets::runners(skipped);
@@ -106,6 +103,10 @@ TEST(CliOutputTargets, EachTargetIsReplacedWrittenInPlaceOrRefused) {
         {"another user's writable file in a sticky folder", Written::InPlace, Written::Replaced,
          true,
          [&](const Runner&, const fs::path& folder) {
+             // With the kernel's protection on, the serial tests judge it.
+             if (regular_files_protected()) {
+                 return Prepared{.skip = "the kernel protects regular files in sticky folders"};
+             }
              put(folder / "out.pdf", old_bytes, 0666, OTHER, OTHER_GROUP);
              make_folder(folder, 01777, 0, 0);
              return Prepared{.out = (folder / "out.pdf").string()};
@@ -293,20 +294,12 @@ TEST(CliOutputTargets, EachTargetIsReplacedWrittenInPlaceOrRefused) {
     report_skipped(skipped);
 }
 
-// Whether the stopped process holds the signal back.
-bool blocks(pid_t process, int signal_number) {
-    const std::string status = testing::read_file("/proc/" + std::to_string(process) + "/status");
-    const std::size_t at = status.find("SigBlk:");
-    if (at == std::string::npos) return true;
-    const unsigned long long blocked = std::stoull(status.substr(at + 7), nullptr, 16);
-    return (blocked >> (signal_number - 1) & 1) != 0;
-}
-
-// A result of 30 MB to be written into `folder`: long enough for a signal to come in the middle.
+#if defined(__x86_64__)
+// A result of a megabyte to be written into `folder`.
 struct LongWrite {
     Scratch scratch;
     std::string input = (scratch.root() / "big.json").string();
-    std::string json = invoice_with_note(std::size_t{30} << 20);
+    std::string json = invoice_with_note(std::size_t{1} << 20);
     fs::path folder = scratch.root() / "out";
     std::string out = (folder / "out.json").string();
 
@@ -316,33 +309,18 @@ struct LongWrite {
     }
 };
 
-// A run waited on until an inotify watch reports (the watch is closed then) or the run ends,
-// whichever comes first.
-struct WatchedRun {
-    std::string out_file = stream_file(".out"), err_file = stream_file(".err");
-    pid_t child = -1;
-    bool event = false;  // the watch reported first
-    Ran finish() const { return testing::finish_program(child, out_file, err_file); }
-};
-
-WatchedRun start_watched(int watch, const std::vector<std::string>& argv) {
-    WatchedRun run;
-    run.child = start(argv, run.out_file, run.err_file);
-    const int ended = static_cast<int>(syscall(SYS_pidfd_open, run.child, 0));
-    pollfd ready[] = {{watch, POLLIN, 0}, {ended, POLLIN, 0}};
-    poll(ready, std::size(ready), -1);
-    run.event = (ready[0].revents & POLLIN) != 0;
-    close(watch);
-    close(ended);
-    return run;
-}
-
 // A signal that ends the program while the result is being written removes the hidden file and
 // then ends the program by the same signal; the target keeps its bytes. One that whoever started
-// the program ignores (as nohup does) stays ignored, and the write completes.
+// the program ignores (as nohup does) stays ignored, and the write completes. The signal is sent
+// while the hidden file holds a part of the result.
 TEST(CliOutputTargets, SignalDuringTheWriteLeavesNoHiddenFile) {
+    if (geteuid() != 0) {
+        if (testing::tools_required()) FAIL() << "needs root to trace the program";
+        GTEST_SKIP() << "skipped: needs root to trace the program";
+    }
     const LongWrite write;
     const std::string old_bytes = "earlier result";
+    const std::string hidden = (fs::canonical(write.folder) / ".out.json.").string();
 
     struct Case {
         int signal_number;
@@ -351,48 +329,26 @@ TEST(CliOutputTargets, SignalDuringTheWriteLeavesNoHiddenFile) {
     for (const Case& c : {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGHUP, false},
                           Case{SIGQUIT, false}, Case{SIGHUP, true}}) {
         SCOPED_TRACE(std::string(strsignal(c.signal_number)) + (c.ignored ? ", ignored" : ""));
-        // The hidden file's appearance stops the program, so that the signal comes while the
-        // file is there; a run stopped past the rename, or where it holds the signals back for a
-        // moment, is tried again.
-        bool caught = false;
-        std::string last_err;
-        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
-            put(write.out, old_bytes, 0644, geteuid(), getegid());
-            const std::set<std::string> names = names_in(write.folder);
-            const int watch = inotify_init1(IN_CLOEXEC);
-            ASSERT_GE(inotify_add_watch(watch, write.folder.c_str(), IN_CREATE), 0);
-            std::vector<std::string> argv = {BRENMOORWICK_CLI_PATH, "parse", write.input, "-o",
-                                             write.out};
-            if (c.ignored) argv.insert(argv.begin(), {"/usr/bin/env", "--ignore-signal=HUP"});
-            const WatchedRun started = start_watched(watch, argv);
-            kill(started.child, SIGSTOP);
-            int status = 0;
-            ASSERT_EQ(waitpid(started.child, &status, WUNTRACED), started.child);
-            bool hidden_there = false;
-            for (const std::string& name : names_in(write.folder)) {
-                hidden_there = hidden_there || name.starts_with(".out.json.");
-            }
-            caught = WIFSTOPPED(status) && started.event && hidden_there &&
-                     !blocks(started.child, c.signal_number);
-            if (caught) kill(started.child, c.signal_number);
-            if (WIFSTOPPED(status)) kill(started.child, SIGCONT);
-            const Ran run = started.finish();
-            last_err = run.err;
-            if (!caught) continue;
-            if (c.ignored) {
-                EXPECT_EQ(run.status, 0) << run.err;
-                EXPECT_TRUE(testing::read_file(write.out) == write.json);
-            } else {
-                EXPECT_EQ(run.status, 128 + c.signal_number) << run.err;
-                EXPECT_EQ(run.err, "");
-                EXPECT_EQ(testing::read_file(write.out), old_bytes);
-            }
-            EXPECT_EQ(names_in(write.folder), names);
+        put(write.out, old_bytes, 0644, geteuid(), getegid());
+        const std::set<std::string> names = names_in(write.folder);
+        std::vector<std::string> argv = {BRENMOORWICK_CLI_PATH, "parse", write.input, "-o",
+                                         write.out};
+        if (c.ignored) argv.insert(argv.begin(), {"/usr/bin/env", "--ignore-signal=HUP"});
+        const Ran run = run_stopped_in_a_write(
+            argv, [&](const std::string& path) { return path.starts_with(hidden); },
+            [&](pid_t process) { kill(process, c.signal_number); });
+        if (c.ignored) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_TRUE(testing::read_file(write.out) == write.json);
+        } else {
+            EXPECT_EQ(run.status, 128 + c.signal_number) << run.err;
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(testing::read_file(write.out), old_bytes);
         }
-        EXPECT_TRUE(caught) << "the write was never caught while the hidden file was there; "
-                            << last_err;
+        EXPECT_EQ(names_in(write.folder), names);
     }
 }
+#endif
 
 // A file written in place (it has a second name, a user attribute or an ACL, or it is made
 // behind a link) whose new bytes cannot all be written, on a full file system or under a
@@ -613,47 +569,51 @@ TEST(CliOutputTargets, AFileSomeoneElseMadeOrWroteIsNotRemoved) {
 // Another user takes a new name while the run writes its hidden file, at the machine's settings
 // of the kernel's link and file protections.
 TEST(CliOutputTargets, ANamePlantedDuringTheWriteIsReplacedOrLeftNeverFollowed) {
+    const ProtectionsLock steady(ProtectionsLock::Steady);
     check_names_planted_during_the_write();
 }
 
+#if defined(__x86_64__)
 // A signal that comes while a file is written in place waits until all of it is written, then
 // ends the program by that signal: every name of the file shows the old bytes or the whole
-// result, never a part. The signal is sent the moment the file first changes, so that it comes
-// in the middle of the write; a run that ended before it came is tried again.
+// result, never a part. The signal is sent while the file holds a part of the new bytes.
 TEST(CliOutputTargets, SignalDuringAnInPlaceWriteWaitsForTheWholeResult) {
+    if (geteuid() != 0) {
+        if (testing::tools_required()) FAIL() << "needs root to trace the program";
+        GTEST_SKIP() << "skipped: needs root to trace the program";
+    }
     const LongWrite write;
     const std::string other = (write.folder / "other-name.json").string();
     const std::string old_bytes = "earlier result";
+    const std::string target = fs::canonical(write.folder) / "out.json";
 
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(strsignal(signal_number));
-        bool caught = false;
-        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
-            fs::remove(other);
-            put(write.out, old_bytes, 0644, geteuid(), getegid());
-            fs::create_hard_link(write.out, other);
-            const int watch = inotify_init1(IN_CLOEXEC);
-            ASSERT_GE(inotify_add_watch(watch, write.out.c_str(), IN_MODIFY), 0);
-            const WatchedRun started = start_watched(
-                watch, {BRENMOORWICK_CLI_PATH, "parse", write.input, "-o", write.out});
-            if (started.event) kill(started.child, signal_number);
-            const Ran run = started.finish();
-            caught = run.status == 128 + signal_number;
-            if (!caught) {
-                EXPECT_EQ(run.status, 0) << run.err;
-                continue;
-            }
-            EXPECT_EQ(run.err, "");
-            const std::string now = testing::read_file(write.out);
-            EXPECT_TRUE(now == old_bytes || now == write.json)
-                << "holds " << now.size() << " of " << write.json.size() << " bytes";
-            EXPECT_TRUE(testing::read_file(other) == now);
-            EXPECT_EQ(names_in(write.folder),
-                      (std::set<std::string>{"out.json", "other-name.json"}));
-        }
-        EXPECT_TRUE(caught) << "the signal never came before the run ended";
+        fs::remove(other);
+        put(write.out, old_bytes, 0644, geteuid(), getegid());
+        fs::create_hard_link(write.out, other);
+        std::size_t held_then = 0;
+        const Ran run = run_stopped_in_a_write(
+            {BRENMOORWICK_CLI_PATH, "parse", write.input, "-o", write.out},
+            [&](const std::string& path) { return path == target; },
+            [&](pid_t process) {
+                const std::string then = testing::read_file(write.out);
+                held_then = then.size();
+                EXPECT_TRUE(then != old_bytes && then != write.json)
+                    << "the signal would come outside the write";
+                kill(process, signal_number);
+            });
+        EXPECT_EQ(run.status, 128 + signal_number) << run.err;
+        EXPECT_EQ(run.err, "");
+        const std::string now = testing::read_file(write.out);
+        EXPECT_TRUE(now == old_bytes || now == write.json)
+            << "holds " << now.size() << " of " << write.json.size() << " bytes, " << held_then
+            << " when the signal came";
+        EXPECT_TRUE(testing::read_file(other) == now);
+        EXPECT_EQ(names_in(write.folder), (std::set<std::string>{"out.json", "other-name.json"}));
     }
 }
+#endif
 
 // `-o` naming one of the program's own descriptors writes to that descriptor as it stands, as
 // the program writes to standard output without -o: after what the shell's `>>` kept, and

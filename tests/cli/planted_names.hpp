@@ -2,8 +2,8 @@
 
 namespace brenmoorwick::testing::targets {
 
-// A new `-o` name in a sticky folder everyone may write, as /tmp is, which another user takes the
-// moment the run's hidden file appears: with a link to root's file, a dangling link or a file of
+// A new `-o` name in a sticky folder everyone may write, as /tmp is, which another user takes
+// while the run writes its hidden file: with a link to root's file, a dangling link or a file of
 // its own. The finished file is renamed over what was planted, never opened through it: as root
 // the name ends as the run's file with all its bytes; as an ordinary user the folder refuses the
 // rename, the run fails and the planted name stays. Nothing a link names changes, and nothing is

@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,13 +34,13 @@ bool write_setting(const char* path, const std::string& value) {
     return std::fclose(file) == 0 && written;
 }
 
-// Both protections at one value for a scope; the machine's own values come back at its end,
-// however the test ends.
+// Both protections at one value for a scope, which no other test of the machine's then changes or
+// depends on; the machine's own values come back at its end, however the test ends.
 class Protections {
   public:
     explicit Protections(const std::string& value)
         : symlinks_(read_setting(PROTECTED_SYMLINKS)), regular_(read_setting(PROTECTED_REGULAR)) {
-        set_ = write_setting(PROTECTED_SYMLINKS, value) && write_setting(PROTECTED_REGULAR, value);
+        set_ = set_to(value);
     }
     Protections(const Protections&) = delete;
     Protections& operator=(const Protections&) = delete;
@@ -48,6 +49,14 @@ class Protections {
         EXPECT_TRUE(write_setting(PROTECTED_REGULAR, regular_));
     }
     bool set() const { return set_; }
+    bool set_to(const std::string& value) {
+        return write_setting(PROTECTED_SYMLINKS, value) && write_setting(PROTECTED_REGULAR, value);
+    }
+    // Whether both still hold the value: a process outside these tests may change them too.
+    bool still(const std::string& value) const {
+        return read_setting(PROTECTED_SYMLINKS) == value + "\n" &&
+               read_setting(PROTECTED_REGULAR) == value + "\n";
+    }
 
   private:
     static std::string read_setting(const char* path) {
@@ -57,10 +66,39 @@ class Protections {
             return "0\n";
         }
     }
+    ProtectionsLock lock_{ProtectionsLock::Changing};
     std::string symlinks_;
     std::string regular_;
     bool set_ = false;
 };
+
+// Runs `one_case` with the protections at `value`, and judges what it found only where they stood
+// still meanwhile. A case that saw them change is made anew with them set again, three times at
+// most.
+void judged_at(Protections& protections, const std::string& value,
+               const std::function<void()>& one_case) {
+    for (int attempt = 1;; ++attempt) {
+        ::testing::TestPartResultArray found;
+        bool steady = false;
+        {
+            const ::testing::ScopedFakeTestPartResultReporter held(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &found);
+            steady = protections.set_to(value);
+            one_case();
+            steady = steady && protections.still(value);
+        }
+        if (steady || attempt == 3) {
+            for (int i = 0; i < found.size(); ++i) {
+                const ::testing::TestPartResult& result = found.GetTestPartResult(i);
+                ADD_FAILURE_AT(result.file_name() ? result.file_name() : "?", result.line_number())
+                    << result.message();
+            }
+            EXPECT_TRUE(steady) << "another process changed the kernel's protections during "
+                                   "each of three tries of the case";
+            return;
+        }
+    }
+}
 
 // Every entry under a folder as a path sees it: kind, owner, mode, and the bytes of a file or
 // the target of a link. Inodes are left out: the program may replace a file the shell rewrites.
@@ -191,60 +229,64 @@ TEST(CliProtectedPaths, OutputIsRefusedExactlyWhereTheShellIsRefused) {
 
     int case_number = 0;
     for (const char* setting : {"1", "0"}) {
-        const Protections protections(setting);
+        Protections protections(setting);
         ASSERT_TRUE(protections.set()) << "cannot set the protections to " << setting;
         for (const Runner& runner : runners) {
             for (const Case& c : cases) {
                 SCOPED_TRACE(std::string(c.name) + ", as " + runner.name + ", protections " +
                              setting);
-                // The same case, made anew in its own folder for each of the two runs.
-                const auto prepare = [&] {
-                    const fs::path folder =
-                        scratch.root() / ("case-" + std::to_string(case_number++));
-                    make_folder(folder, 0755, 0, 0);
-                    const Folders f{folder / "shared", folder / "home", folder / "root-only"};
-                    make_folder(f.shared, 01777, 0, 0);
-                    make_folder(f.home, 0755, runner.uid, runner.gid);
-                    make_folder(f.root_only, 0755, 0, 0);
-                    c.setup(runner, f);
-                    return folder;
-                };
+                judged_at(protections, setting, [&] {
+                    // The same case, made anew in its own folder for each of the two runs.
+                    const auto prepare = [&] {
+                        const fs::path folder =
+                            scratch.root() / ("case-" + std::to_string(case_number++));
+                        make_folder(folder, 0755, 0, 0);
+                        const Folders f{folder / "shared", folder / "home", folder / "root-only"};
+                        make_folder(f.shared, 01777, 0, 0);
+                        make_folder(f.home, 0755, runner.uid, runner.gid);
+                        make_folder(f.root_only, 0755, 0, 0);
+                        c.setup(runner, f);
+                        return folder;
+                    };
 
-                const fs::path shell_folder = prepare();
-                const Tree shell_before = tree_of(shell_folder);
-                const std::string shell_out = (shell_folder / "shared" / "out.json").string();
-                const testing::ProgramRun shell = run_as(
-                    runner, {"sh", "-c", "printf '%s' \"$1\" > \"$0\"", shell_out, shell_bytes});
-                Tree expected = tree_of(shell_folder);
-                const bool refused = shell.status != 0;
-                if (std::string(setting) == "1") {
-                    EXPECT_EQ(refused, c.shell_refuses_when_protected) << shell.err;
-                }
-                if (refused) {
-                    EXPECT_TRUE(expected == shell_before) << differences(expected, shell_before);
-                }
-                for (auto& [path, entry] : expected) {
-                    if (entry.kind == 'f' && entry.data == shell_bytes) entry.data = json;
-                }
+                    const fs::path shell_folder = prepare();
+                    const Tree shell_before = tree_of(shell_folder);
+                    const std::string shell_out = (shell_folder / "shared" / "out.json").string();
+                    const testing::ProgramRun shell =
+                        run_as(runner,
+                               {"sh", "-c", "printf '%s' \"$1\" > \"$0\"", shell_out, shell_bytes});
+                    Tree expected = tree_of(shell_folder);
+                    const bool refused = shell.status != 0;
+                    if (std::string(setting) == "1") {
+                        EXPECT_EQ(refused, c.shell_refuses_when_protected) << shell.err;
+                    }
+                    if (refused) {
+                        EXPECT_TRUE(expected == shell_before)
+                            << differences(expected, shell_before);
+                    }
+                    for (auto& [path, entry] : expected) {
+                        if (entry.kind == 'f' && entry.data == shell_bytes) entry.data = json;
+                    }
 
-                const fs::path folder = prepare();
-                const std::string out = (folder / "shared" / "out.json").string();
-                const testing::ProgramRun run =
-                    run_as(runner, {BRENMOORWICK_CLI_PATH, "preset", "b2b_de", "-o", out});
-                if (refused) {
-                    EXPECT_EQ(run.status, 1);
-                    EXPECT_EQ(run.err, "error: Failed to write '" + out +
-                                           "': " + std::strerror(EACCES) + " (os error 13)\n")
-                        << "the shell said: " << shell.err;
-                } else {
-                    EXPECT_EQ(run.status, 0) << run.err;
-                    EXPECT_EQ(run.err,
-                              "Wrote " + std::to_string(json.size()) + " bytes -> " + out + "\n");
-                }
-                EXPECT_EQ(run.out, "");
-                const Tree after = tree_of(folder);
-                EXPECT_TRUE(after == expected)
-                    << "differs from the shell's:" << differences(after, expected);
+                    const fs::path folder = prepare();
+                    const std::string out = (folder / "shared" / "out.json").string();
+                    const testing::ProgramRun run =
+                        run_as(runner, {BRENMOORWICK_CLI_PATH, "preset", "b2b_de", "-o", out});
+                    if (refused) {
+                        EXPECT_EQ(run.status, 1);
+                        EXPECT_EQ(run.err, "error: Failed to write '" + out +
+                                               "': " + std::strerror(EACCES) + " (os error 13)\n")
+                            << "the shell said: " << shell.err;
+                    } else {
+                        EXPECT_EQ(run.status, 0) << run.err;
+                        EXPECT_EQ(run.err, "Wrote " + std::to_string(json.size()) + " bytes -> " +
+                                               out + "\n");
+                    }
+                    EXPECT_EQ(run.out, "");
+                    const Tree after = tree_of(folder);
+                    EXPECT_TRUE(after == expected)
+                        << "differs from the shell's:" << differences(after, expected);
+                });
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -10,6 +11,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -170,8 +172,21 @@ std::string attribute_of(const std::string& path, const char* name) {
 }
 
 #if defined(__x86_64__)
-ProgramRun run_with_another_process(const std::vector<std::string>& argv, rlim_t limit,
-                                    Moment moment, const std::function<void()>& step_in) {
+namespace {
+
+// A traced program stopped at the entry or the return of a system call. Registers changed here
+// are given back to it when `changed` is set.
+struct CallStop {
+    pid_t process;
+    bool entering;
+    user_regs_struct regs;
+    bool changed = false;
+};
+
+// Runs `argv` under ptrace with a file-size limit, calling `at_call` at each system call's entry
+// and return; the signals that come are passed on to the program.
+ProgramRun traced_run(const std::vector<std::string>& argv, rlim_t limit,
+                      const std::function<void(CallStop&)>& at_call) {
     const std::string out_file = stream_file(".out"), err_file = stream_file(".err");
     const pid_t child = start_program(argv, out_file, err_file,
                                       {.file_size_limit = limit,
@@ -184,37 +199,24 @@ ProgramRun run_with_another_process(const std::vector<std::string>& argv, rlim_t
     if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return run;
     ptrace(PTRACE_SETOPTIONS, child, nullptr,
            PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC);
-    bool entering = true, opened_one = false, stepped_in = false;
-    unsigned long long call = 0, flags = 0;
+    bool entering = true;
     int passed_signal = 0;
     for (;;) {
         ptrace(PTRACE_SYSCALL, child, nullptr, passed_signal);
         passed_signal = 0;
         if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) break;
         if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-            // The program that setpriv starts for an ordinary user is a second exec: its stop
-            // is no signal to pass on.
+            // The program that setpriv or env starts is a second exec: its stop is no signal to
+            // pass on.
             if (status >> 16 != PTRACE_EVENT_EXEC) passed_signal = WSTOPSIG(status);
             continue;
         }
-        user_regs_struct regs{};
-        ptrace(PTRACE_GETREGS, child, nullptr, &regs);
-        if (entering) {
-            call = regs.orig_rax;
-            flags = regs.rdx;
-            const bool creating = call == SYS_openat && (flags & O_CREAT) != 0;
-            if (!stepped_in && ((moment == Moment::BeforeTheCreate && creating) ||
-                                (moment == Moment::AfterTheCreate && opened_one))) {
-                step_in();
-                stepped_in = true;
-            }
-        } else if (call == SYS_openat && (flags & O_CREAT) != 0 &&
-                   static_cast<long long>(regs.rax) >= 0) {
-            opened_one = true;
-        }
+        CallStop stop{child, entering, {}};
+        ptrace(PTRACE_GETREGS, child, nullptr, &stop.regs);
+        at_call(stop);
+        if (stop.changed) ptrace(PTRACE_SETREGS, child, nullptr, &stop.regs);
         entering = !entering;
     }
-    EXPECT_TRUE(stepped_in) << "the moment never came";
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.out = read_file(out_file);
     run.err = read_file(err_file);
@@ -222,7 +224,82 @@ ProgramRun run_with_another_process(const std::vector<std::string>& argv, rlim_t
     std::remove(err_file.c_str());
     return run;
 }
+
+std::string path_of_descriptor(pid_t process, unsigned long long fd) {
+    std::error_code unreadable;
+    const fs::path path = fs::read_symlink(
+        "/proc/" + std::to_string(process) + "/fd/" + std::to_string(fd), unreadable);
+    return unreadable ? std::string() : path.string();
+}
+
+}  // namespace
+
+ProgramRun run_with_another_process(const std::vector<std::string>& argv, rlim_t limit,
+                                    Moment moment, const std::function<void()>& step_in) {
+    bool opened_one = false, stepped_in = false;
+    unsigned long long call = 0, flags = 0;
+    const ProgramRun run = traced_run(argv, limit, [&](CallStop& stop) {
+        if (stop.entering) {
+            call = stop.regs.orig_rax;
+            flags = stop.regs.rdx;
+            const bool creating = call == SYS_openat && (flags & O_CREAT) != 0;
+            if (!stepped_in && ((moment == Moment::BeforeTheCreate && creating) ||
+                                (moment == Moment::AfterTheCreate && opened_one))) {
+                step_in();
+                stepped_in = true;
+            }
+        } else if (call == SYS_openat && (flags & O_CREAT) != 0 &&
+                   static_cast<long long>(stop.regs.rax) >= 0) {
+            opened_one = true;
+        }
+    });
+    EXPECT_TRUE(stepped_in) << "the moment never came";
+    return run;
+}
+
+ProgramRun run_stopped_in_a_write(const std::vector<std::string>& argv,
+                                  const std::function<bool(const std::string& path)>& into,
+                                  const std::function<void(pid_t process)>& step_in) {
+    bool cut = false, stepped_in = false;
+    const ProgramRun run = traced_run(argv, 0, [&](CallStop& stop) {
+        if (stepped_in) return;
+        if (stop.entering) {
+            if (stop.regs.orig_rax == SYS_write && stop.regs.rdx > 1 &&
+                into(path_of_descriptor(stop.process, stop.regs.rdi))) {
+                stop.regs.rdx /= 2;
+                stop.changed = cut = true;
+            }
+        } else if (cut) {
+            step_in(stop.process);
+            stepped_in = true;
+        }
+    });
+    EXPECT_TRUE(stepped_in) << "the program wrote no part of a file the test waits for";
+    return run;
+}
 #endif
+
+ProtectionsLock::ProtectionsLock(Kind kind) {
+    // Every build folder and worktree on the machine shares the one file.
+    fd_ = open("/run/lock/brenmoorwick-kernel-protections", O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0)
+        fd_ = open("/tmp/brenmoorwick-kernel-protections", O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) return;
+    while (flock(fd_, kind == Changing ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+    }
+}
+
+ProtectionsLock::~ProtectionsLock() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool regular_files_protected() {
+    try {
+        return read_file("/proc/sys/fs/protected_regular") != "0\n";
+    } catch (...) {
+        return false;
+    }
+}
 
 void report_skipped(const std::vector<std::string>& skipped) {
     if (skipped.empty()) return;

@@ -116,7 +116,36 @@ enum class Moment {
 // program may be started through setpriv (as_runner).
 ProgramRun run_with_another_process(const std::vector<std::string>& argv, rlim_t limit,
                                     Moment moment, const std::function<void()>& step_in);
+
+// Runs `argv` under ptrace and calls `step_in` once, with the program's process, when the first
+// write into a file whose path (as /proc names it) `into` accepts has returned. That write is cut
+// to half of its bytes, as the system may cut any write, so that the file then holds a part of
+// them and the rest is still to come: the program stands in the middle of writing it, whatever
+// the machine's load. The program may be started through setpriv or env.
+ProgramRun run_stopped_in_a_write(const std::vector<std::string>& argv,
+                                  const std::function<bool(const std::string& path)>& into,
+                                  const std::function<void(pid_t process)>& step_in);
 #endif
+
+// The kernel's protections of files and links in sticky folders (fs.protected_regular,
+// fs.protected_symlinks) are the whole machine's. The tests that change them hold this lock
+// alone, those whose cases depend on them hold it beside one another, whichever build of the
+// tests runs them: so the protections stand still while a case runs.
+class ProtectionsLock {
+  public:
+    enum Kind { Steady, Changing };
+    explicit ProtectionsLock(Kind kind);
+    ProtectionsLock(const ProtectionsLock&) = delete;
+    ProtectionsLock& operator=(const ProtectionsLock&) = delete;
+    ~ProtectionsLock();
+
+  private:
+    int fd_ = -1;
+};
+
+// Whether the kernel refuses to open another user's file in a sticky folder that everyone may
+// write for a run that could create it (fs.protected_regular).
+bool regular_files_protected();
 
 // The names that whatever runs the test prints in the end, one reason a line.
 void report_skipped(const std::vector<std::string>& skipped);

@@ -280,10 +280,9 @@ ProgramRun run_stopped_in_a_write(const std::vector<std::string>& argv,
 #endif
 
 ProtectionsLock::ProtectionsLock(Kind kind) {
-    // Every build folder and worktree on the machine shares the one file.
-    fd_ = open("/run/lock/brenmoorwick-kernel-protections", O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0)
-        fd_ = open("/tmp/brenmoorwick-kernel-protections", O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    // The lock is taken on the setting's own file, which every test run on the machine sees and
+    // which leaves nothing behind; the system keeps one inode for it while any run holds it open.
+    fd_ = open("/proc/sys/fs/protected_regular", O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) return;
     while (flock(fd_, kind == Changing ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
     }

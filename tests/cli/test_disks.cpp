@@ -189,8 +189,9 @@ std::string TestDisk::attach() {
         return "";
     }
     std::string device;
-    // Another process may take the free device first.
-    for (int attempt = 0; attempt < 10 && device.empty(); ++attempt) {
+    // Another process may take the free device first, and where many tests attach devices at
+    // once, again and again.
+    for (int attempt = 0; attempt < 100 && device.empty(); ++attempt) {
         const int number = ioctl(control, LOOP_CTL_GET_FREE);
         if (number < 0) break;
         const std::string path = "/dev/loop" + std::to_string(number);

@@ -121,12 +121,16 @@ void run_case(TestDisk& disk, const Place& place, const Runner& runner, const Ca
         ASSERT_NE(result.size() % BLOCK, 0u) << "the result ends on a block boundary";
         limit = result.size() + (BLOCK - result.size() % BLOCK) / 2;
     }
-    disk.fill_until(row.free_room, row.close_enough);
-    const std::uint64_t room_before = disk.free_room();
+    // A row runs only on the disk it describes.
+    const TestDisk::Level level = disk.fill_until(row.free_room, row.close_enough);
+    if (!level.failure.empty()) {
+        ADD_FAILURE() << level.failure;
+        disk.empty();
+        fs::remove_all(place.folder);
+        return;
+    }
+    const std::uint64_t room_before = level.room;
     SCOPED_TRACE("free before the run: " + std::to_string(room_before));
-    EXPECT_TRUE(room_before <= row.free_room + row.close_enough &&
-                room_before + row.close_enough >= row.free_room)
-        << "the disk is not filled to about " << row.free_room;
 
     const testing::ProgramRun run =
         run_as(runner, {BRENMOORWICK_CLI_PATH, "parse", row.input.path, "-o", out}, limit);
@@ -438,8 +442,10 @@ TEST_F(CliOutputFileSystems, AFileBoundIntoAFolderOfAnotherFileSystemIsWrittenWh
             ASSERT_EQ(mount((lies / "out.json").c_str(), out.c_str(), nullptr, MS_BIND, nullptr), 0)
                 << std::strerror(errno);
             const std::set<std::string> entries = names_in(seen);
-            ext4.disk->fill_until(20 * KB);
-            const std::uint64_t ext4_room = ext4.disk->free_room();
+            const TestDisk::Level level = ext4.disk->fill_until(20 * KB);
+            // The disk's own teardown takes the bound file away.
+            ASSERT_EQ(level.failure, "");
+            const std::uint64_t ext4_room = level.room;
 
             const testing::ProgramRun run =
                 run_as(runner, {BRENMOORWICK_CLI_PATH, "parse", row.input.path, "-o", out});

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <linux/loop.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -54,9 +55,12 @@ TestDisk::TestDisk(const std::string& type, const std::string& mkfs, off_t size,
     }
     mounted_ = true;
     root_ = open(at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    filler_ = open((at / "filler").c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (root_ < 0 || filler_ < 0) failure_ = "no filler: " + std::string(std::strerror(errno));
 }
 
 TestDisk::~TestDisk() {
+    if (filler_ >= 0) close(filler_);
     if (root_ >= 0) close(root_);
     if (mounted_ && umount(at_.c_str()) != 0) umount2(at_.c_str(), MNT_DETACH);
     if (loop_ >= 0) {
@@ -70,43 +74,110 @@ TestDisk::~TestDisk() {
     }
 }
 
-std::uint64_t TestDisk::free_room() const {
-    syncfs(root_);
+namespace {
+
+std::uint64_t room_now(int root) {
+    syncfs(root);
     struct statvfs info {};
-    statvfs(at_.c_str(), &info);
+    if (fstatvfs(root, &info) != 0) return 0;
     return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
-void TestDisk::fill_until(std::uint64_t left, std::uint64_t close_enough) {
-    for (int round = 0; round < 4; ++round) {
-        const std::uint64_t now = free_room();
-        if (now <= left + close_enough) return;
-        const int fd = open(filler(fillers_++).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        const off_t wanted = static_cast<off_t>(now - left);
-        if (fallocate(fd, 0, 0, wanted) != 0) {
-            // A file without extents (ext3) takes no room set aside: zeros are written instead,
-            // a little short of the room wanted, since the blocks that map them take room too.
-            EXPECT_EQ(errno, EOPNOTSUPP) << std::strerror(errno);
-            const std::string zeros(std::size_t{1} << 20, '\0');
-            const off_t written = wanted - wanted / 128;
-            for (off_t at = 0; at < written;) {
-                const ssize_t put =
-                    pwrite(fd, zeros.data(), std::min<off_t>(written - at, zeros.size()), at);
-                if (put <= 0) break;
-                at += put;
-            }
-        }
-        close(fd);
+std::string bytes(std::uint64_t count) {
+    return std::to_string(count) + " B";
+}
+
+}  // namespace
+
+std::uint64_t TestDisk::free_room() const {
+    // A freeze runs what XFS has queued to free, which a sync leaves queued; tmpfs and ramfs,
+    // which cannot be frozen, free at once.
+    std::uint64_t last = room_now(root_);
+    for (int reading = 0; reading < 100; ++reading) {
+        if (ioctl(root_, FIFREEZE, 0) == 0) ioctl(root_, FITHAW, 0);
+        const std::uint64_t now = room_now(root_);
+        if (now == last) return now;
+        last = now;
     }
+    ADD_FAILURE() << "the free room of " << at_ << " never stopped changing";
+    return last;
+}
+
+TestDisk::Level TestDisk::fill_until(std::uint64_t left, std::uint64_t close_enough) {
+    const auto near = [&](std::uint64_t room) {
+        return room <= left + close_enough && room + close_enough >= left;
+    };
+    Level level{free_room(), ""};
+    const std::uint64_t at_first = level.room;
+    // What the blocks that map the filler take beside it, learnt from the last growth.
+    std::uint64_t overhead = 0;
+    off_t grown_from = filled_;
+    for (int round = 0; round < 16 && !near(level.room) && level.failure.empty(); ++round) {
+        if (level.room < left) {
+            // Only the last growth is given back, and all of it: btrfs frees an extent only once
+            // no byte of it is in use.
+            if (filled_ == grown_from) break;
+            if (ftruncate(filler_, grown_from) != 0) {
+                level.failure = "the filler cannot be cut: " + std::string(std::strerror(errno));
+            }
+            filled_ = grown_from;
+        } else {
+            const std::uint64_t wanted = level.room - left;
+            const off_t by = static_cast<off_t>(
+                std::max<std::uint64_t>(wanted > overhead ? wanted - overhead : 0, 4096));
+            grown_from = filled_;
+            level.failure = grow_filler(by);
+            const std::uint64_t before = level.room;
+            level.room = free_room();
+            const std::uint64_t taken = before > level.room ? before - level.room : 0;
+            const std::uint64_t grown = static_cast<std::uint64_t>(filled_ - grown_from);
+            overhead = taken > grown ? taken - grown : 0;
+            continue;
+        }
+        level.room = free_room();
+    }
+    if (!near(level.room)) {
+        level.failure = "the disk cannot be put at " + bytes(left) + " free (within " +
+                        bytes(close_enough) + "): " + bytes(at_first) +
+                        " free before it was filled, " + bytes(level.room) + " after" +
+                        (level.failure.empty() ? "" : ", " + level.failure);
+    }
+    return level;
+}
+
+// Room is taken from the end of the filler on, so that a growth given back frees all it took.
+std::string TestDisk::grow_filler(off_t by) {
+    for (off_t asked = by;; asked /= 2) {
+        if (fallocate(filler_, 0, filled_, asked) == 0) {
+            filled_ += asked;
+            return "";
+        }
+        const int error = errno;
+        if (error == EOPNOTSUPP) break;
+        // What a refused call took (XFS beyond the end of the file, ext4 within it) is cut away.
+        if (ftruncate(filler_, filled_) != 0 || error != ENOSPC || asked <= 4096) {
+            return "the filler takes no " + bytes(static_cast<std::uint64_t>(asked)) +
+                   " more: " + std::strerror(error);
+        }
+    }
+    // A file without extents (ext3) takes no room set aside: zeros are written instead, up to
+    // what the disk holds.
+    const std::string zeros(std::size_t{1} << 20, '\0');
+    off_t written = 0;
+    while (written < by) {
+        const ssize_t put = pwrite(filler_, zeros.data(),
+                                   static_cast<std::size_t>(std::min<off_t>(
+                                       by - written, static_cast<off_t>(zeros.size()))),
+                                   filled_ + written);
+        if (put <= 0) break;
+        written += put;
+    }
+    filled_ += written;
+    return written > 0 ? "" : "the filler takes no zeros: " + std::string(std::strerror(errno));
 }
 
 void TestDisk::empty() {
-    for (; fillers_ > 0; --fillers_) fs::remove(filler(fillers_ - 1));
-}
-
-fs::path TestDisk::filler(int number) const {
-    return at_ / ("filler-" + std::to_string(number));
+    if (filler_ >= 0 && ftruncate(filler_, 0) == 0) filled_ = 0;
 }
 
 // The loop device over the image, which detaches by itself once nothing holds it, as when the
@@ -118,8 +189,9 @@ std::string TestDisk::attach() {
         return "";
     }
     std::string device;
-    // Another process may take the free device first.
-    for (int attempt = 0; attempt < 10 && device.empty(); ++attempt) {
+    // Another process may take the free device first, and where many tests attach devices at
+    // once, again and again.
+    for (int attempt = 0; attempt < 100 && device.empty(); ++attempt) {
         const int number = ioctl(control, LOOP_CTL_GET_FREE);
         if (number < 0) break;
         const std::string path = "/dev/loop" + std::to_string(number);

@@ -26,19 +26,26 @@ class TestDisk {
     const std::string& failure() const { return failure_; }
     const fs::path& at() const { return at_; }
 
-    // The room left for an ordinary user's file, once all that was written or freed is settled.
+    // The room left for an ordinary user's file once the system has stopped changing it: XFS and
+    // btrfs give back what was freed some time after the call that freed it.
     std::uint64_t free_room() const;
 
-    // Takes room with files of no bytes set aside until about `left` is free, within
-    // `close_enough`.
-    void fill_until(std::uint64_t left, std::uint64_t close_enough = 8192);
+    // Where fill_until left the disk: its free room, or why it could not be put there.
+    struct Level {
+        std::uint64_t room = 0;
+        std::string failure;
+    };
+
+    // Takes room until `left` is free, within `close_enough`, by growing the one filler the disk
+    // was made with: on a nearly full XFS a new file finds no room for its inode.
+    Level fill_until(std::uint64_t left, std::uint64_t close_enough = 8192);
 
     // Gives back what fill_until took.
     void empty();
 
   private:
-    fs::path filler(int number) const;
     std::string attach();
+    std::string grow_filler(off_t by);
 
     fs::path image_;
     fs::path at_;
@@ -46,7 +53,8 @@ class TestDisk {
     int loop_ = -1;
     int root_ = -1;
     bool mounted_ = false;
-    int fillers_ = 0;
+    int filler_ = -1;
+    off_t filled_ = 0;
     std::string failure_;
 };
 

@@ -314,10 +314,6 @@ struct LongWrite {
 // the program ignores (as nohup does) stays ignored, and the write completes. The signal is sent
 // while the hidden file holds a part of the result.
 TEST(CliOutputTargets, SignalDuringTheWriteLeavesNoHiddenFile) {
-    if (geteuid() != 0) {
-        if (testing::tools_required()) FAIL() << "needs root to trace the program";
-        GTEST_SKIP() << "skipped: needs root to trace the program";
-    }
     const LongWrite write;
     const std::string old_bytes = "earlier result";
     const std::string hidden = (fs::canonical(write.folder) / ".out.json.").string();
@@ -578,10 +574,6 @@ TEST(CliOutputTargets, ANamePlantedDuringTheWriteIsReplacedOrLeftNeverFollowed) 
 // ends the program by that signal: every name of the file shows the old bytes or the whole
 // result, never a part. The signal is sent while the file holds a part of the new bytes.
 TEST(CliOutputTargets, SignalDuringAnInPlaceWriteWaitsForTheWholeResult) {
-    if (geteuid() != 0) {
-        if (testing::tools_required()) FAIL() << "needs root to trace the program";
-        GTEST_SKIP() << "skipped: needs root to trace the program";
-    }
     const LongWrite write;
     const std::string other = (write.folder / "other-name.json").string();
     const std::string old_bytes = "earlier result";

@@ -99,10 +99,7 @@ Scratch::~Scratch() {
 }
 
 void put(const fs::path& path, const std::string& bytes, mode_t mode, uid_t uid, gid_t gid) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
+    write_file(path.string(), bytes);
     if (geteuid() == 0) {
         EXPECT_EQ(lchown(path.c_str(), uid, gid), 0) << path;
     }

@@ -121,20 +121,19 @@ TestDisk::Level TestDisk::fill_until(std::uint64_t left, std::uint64_t close_eno
                 level.failure = "the filler cannot be cut: " + std::string(std::strerror(errno));
             }
             filled_ = grown_from;
-        } else {
-            const std::uint64_t wanted = level.room - left;
-            const off_t by = static_cast<off_t>(
-                std::max<std::uint64_t>(wanted > overhead ? wanted - overhead : 0, 4096));
-            grown_from = filled_;
-            level.failure = grow_filler(by);
-            const std::uint64_t before = level.room;
             level.room = free_room();
-            const std::uint64_t taken = before > level.room ? before - level.room : 0;
-            const std::uint64_t grown = static_cast<std::uint64_t>(filled_ - grown_from);
-            overhead = taken > grown ? taken - grown : 0;
             continue;
         }
+        const std::uint64_t wanted = level.room - left;
+        const off_t by = static_cast<off_t>(
+            std::max<std::uint64_t>(wanted > overhead ? wanted - overhead : 0, 4096));
+        grown_from = filled_;
+        level.failure = grow_filler(by);
+        const std::uint64_t before = level.room;
         level.room = free_room();
+        const std::uint64_t taken = before > level.room ? before - level.room : 0;
+        const std::uint64_t grown = static_cast<std::uint64_t>(filled_ - grown_from);
+        overhead = taken > grown ? taken - grown : 0;
     }
     if (!near(level.room)) {
         level.failure = "the disk cannot be put at " + bytes(left) + " free (within " +

@@ -115,10 +115,6 @@ std::string example_json(std::string_view name) {
     return {};
 }
 
-void write_file(const fs::path& path, const std::string& bytes) {
-    testing::write_file(path.string(), bytes);
-}
-
 // Converts every source once for the whole suite. Folder layout under the work directory:
 // in/<set>/ holds the documents one stylesheet judges, svrl/<set>/ its reports; the sets are
 // "orig-cii", "orig-ubl", "out-cii", "out-ubl" for EN 16931 and the same with "xr-" in front for
@@ -167,14 +163,14 @@ class OfficialRules : public ::testing::Test {
                 std::string variant = fixture;
                 variant.replace(from, to - from, xml_escape(terms));
                 const fs::path out = work_ / "variants" / ("skonto-" + name + "." + file);
-                write_file(out, variant);
+                testing::write_file(out, variant);
                 add(Source{"skonto__" + name + "." + file, syntax, out}, variant);
             }
             const std::string iban = "DE02120300000000202051";
             std::string wrapped = fixture;
             wrapped.replace(wrapped.find(iban), iban.size(), WRAPPED_IBAN);
             const fs::path out = work_ / "variants" / (std::string("iban-wrapped.") + file);
-            write_file(out, wrapped);
+            testing::write_file(out, wrapped);
             add(Source{std::string("iban__wrapped.") + file, syntax, out}, wrapped);
         }
         // Canonical JSON keeps the terms as given, trailing white space included.
@@ -228,7 +224,7 @@ class OfficialRules : public ::testing::Test {
                 continue;
             }
             const fs::path out = work_ / "in" / (std::string("out-") + target) / source.name;
-            write_file(out, converted.value());
+            testing::write_file(out, converted.value());
             if (source.xrechnung) {
                 fs::create_symlink(out,
                                    work_ / "in" / (std::string("xr-out-") + target) / source.name);
